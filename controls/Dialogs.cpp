@@ -1,0 +1,177 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Dialogs* installed = nullptr;
+
+QMessageBox::StandardButton toQt(Dialogs::Button b) {
+    switch (b) {
+    case Dialogs::Button::Ok:
+        return QMessageBox::Ok;
+    case Dialogs::Button::Cancel:
+        return QMessageBox::Cancel;
+    case Dialogs::Button::Yes:
+        return QMessageBox::Yes;
+    case Dialogs::Button::No:
+        return QMessageBox::No;
+    case Dialogs::Button::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+Dialogs::Button fromQt(int b) {
+    switch (b) {
+    case QMessageBox::Ok:
+        return Dialogs::Button::Ok;
+    case QMessageBox::Cancel:
+        return Dialogs::Button::Cancel;
+    case QMessageBox::Yes:
+        return Dialogs::Button::Yes;
+    case QMessageBox::No:
+        return Dialogs::Button::No;
+    default:
+        return Dialogs::Button::None;
+    }
+}
+
+QString buttonText(Dialogs::Button b) {
+    switch (b) {
+    case Dialogs::Button::Ok:
+        return QStringLiteral("OK");
+    case Dialogs::Button::Cancel:
+        return QStringLiteral("Cancel");
+    case Dialogs::Button::Yes:
+        return QStringLiteral("&Evet");
+    case Dialogs::Button::No:
+        return QStringLiteral("&Hayır");
+    case Dialogs::Button::None:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+Dialogs& Dialogs::instance() {
+    static QtDialogs real;
+    return installed ? *installed : real;
+}
+
+void Dialogs::install(Dialogs* dialogs) { installed = dialogs; }
+
+QString Dialogs::applicationTitle() { return QStringLiteral("Kelvora"); }
+
+void Dialogs::plain(QWidget* parent, const QString& text) {
+    Message m;
+    m.caption = applicationTitle();
+    m.text = text;
+    instance().message(parent, m);
+}
+
+bool Dialogs::yesNo(QWidget* parent, const QString& caption, const QString& text) {
+    Message m;
+    m.caption = caption;
+    m.text = text;
+    m.buttons = {Button::Yes, Button::No};
+    m.defaultButton = Button::Yes;
+    m.escapeButton = Button::No;
+    return instance().message(parent, m) == Button::Yes;
+}
+
+bool Dialogs::confirmDelete(QWidget* parent) {
+    Message m;
+    m.caption = QStringLiteral("Confirm");
+    m.text = QStringLiteral("Delete record?");
+    m.icon = Icon::Question;
+    m.buttons = {Button::Ok, Button::Cancel};
+    m.defaultButton = Button::Ok;
+    m.escapeButton = Button::Cancel;
+    return instance().message(parent, m) != Button::Cancel;
+}
+
+void Dialogs::error(QWidget* parent, const QString& caption, const QString& text) {
+    Message m;
+    m.caption = caption;
+    m.text = text;
+    m.icon = Icon::Error;
+    instance().message(parent, m);
+}
+
+void Dialogs::showException(const QString& message) {
+    if (message.isEmpty())
+        return;
+    QString text = message;
+    // A message that ends in a letter or digit gets a full stop; one that ends in "." or "!" does not.
+    if (text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    Message m;
+    m.caption = applicationTitle();
+    m.text = text;
+    m.icon = Icon::Error;
+    instance().message(QApplication::activeWindow(), m);
+}
+
+Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
+    QMessageBox box(parent);
+    box.setWindowTitle(m.caption);
+    box.setText(m.text);
+    switch (m.icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    for (Button b : m.buttons) {
+        QPushButton* pb = box.addButton(toQt(b));
+        pb->setText(buttonText(b));
+        if (b == m.defaultButton)
+            box.setDefaultButton(pb);
+        if (b == m.escapeButton)
+            box.setEscapeButton(pb);
+    }
+    if (!parent)
+        box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return m.escapeButton;
+    return fromQt(box.standardButton(clicked));
+}
+
+QString QtDialogs::openFile(QWidget* parent, const FileRequest& r) {
+    QFileDialog dlg(parent, r.caption, r.directory);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters(r.filters);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+QString QtDialogs::saveFile(QWidget* parent, const FileRequest& r) {
+    QFileDialog dlg(parent, r.caption, r.directory);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(r.filters);
+    if (!r.defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(r.defaultSuffix);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The one seam through which every message box, question and file dialog of the program goes.
+// Production shows the real Qt dialogs; tests install a scripted double (tests/support/ScriptedDialogs).
+class Dialogs {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Button { None, Ok, Cancel, Yes, No };
+
+    struct Message {
+        QString caption;
+        QString text;
+        Icon icon = Icon::None;
+        QList<Button> buttons{Button::Ok};
+        Button defaultButton = Button::Ok;
+        Button escapeButton = Button::Ok;
+    };
+
+    struct FileRequest {
+        QString caption;          // empty: the system's default
+        QString directory;
+        QStringList filters;      // "Label (*.a *.b)" entries, the first chosen at start
+        bool pictureMode = false; // open-picture dialog with a preview pane
+        QString defaultSuffix;    // save dialogs
+    };
+
+    virtual ~Dialogs() = default;
+    virtual Button message(QWidget* parent, const Message& m) = 0;
+    virtual QString openFile(QWidget* parent, const FileRequest& r) = 0; // empty when cancelled
+    virtual QString saveFile(QWidget* parent, const FileRequest& r) = 0; // empty when cancelled
+
+    static Dialogs& instance();
+    static void install(Dialogs* dialogs); // nullptr restores the real dialogs; not owned
+
+    // The program's standard boxes.
+    static QString applicationTitle(); // "Kelvora"
+    static void plain(QWidget* parent, const QString& text);                  // title caption, no icon, OK
+    static bool yesNo(QWidget* parent, const QString& caption, const QString& text); // true only on Yes
+    static bool confirmDelete(QWidget* parent); // "Confirm" / "Delete record?", OK (default) / Cancel
+    static void error(QWidget* parent, const QString& caption, const QString& text);
+    static void showException(const QString& message); // standard exception display
+};
+
+// Real Qt dialogs.
+class QtDialogs : public Dialogs {
+public:
+    Button message(QWidget* parent, const Message& m) override;
+    QString openFile(QWidget* parent, const FileRequest& r) override;
+    QString saveFile(QWidget* parent, const FileRequest& r) override;
+};

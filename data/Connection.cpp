@@ -1,0 +1,105 @@
+#include "Connection.h"
+
+#include "DatabaseError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+#include <sqlite3.h>
+
+Connection::Connection(QString name, QString fileName)
+    : name_(std::move(name)), fileName_(std::move(fileName)),
+      connectionName_(name_ + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+Connection::~Connection() {
+    close();
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void Connection::setFileName(const QString& fileName) {
+    close();
+    fileName_ = fileName;
+}
+
+void Connection::checkFile(const QString& path) {
+    const QFileInfo info(path);
+    const QString shown = info.fileName();
+    if (!info.exists())
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 bulunamadı (%2). Programı katalog dosyasının "
+                                           "bulunduğu klasörde başlatın ya da \"kelvora-db init\" ile yeni bir "
+                                           "katalog oluşturun")
+                                .arg(shown, info.absoluteFilePath()));
+    if (!info.isFile())
+        throw DatabaseError(QStringLiteral("%1 bir dosya değil: %2").arg(shown, info.absoluteFilePath()));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 okunamıyor: %2. Dosyanın okuma iznini denetleyin")
+                                .arg(shown, f.errorString()));
+    const QByteArray head = f.read(32);
+    if (head.mid(4, 15) == "Standard Jet DB")
+        throw DatabaseError(QStringLiteral("%1 eski programın Microsoft Jet (Access) biçiminde bir veritabanı. "
+                                           "Kelvora bu dosyayı doğrudan açamaz; önce aktarın: "
+                                           "kelvora-db import-jet ESKİ_DOSYA.tnv")
+                                .arg(shown));
+    if (head.size() < 16 || !head.startsWith("SQLite format 3"))
+        throw DatabaseError(QStringLiteral("%1 bir Kelvora veritabanı değil ya da bozuk (dosya başlığı "
+                                           "tanınmadı). Doğru dosyayı kullandığınızdan emin olun")
+                                .arg(shown));
+    if (!info.isWritable())
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 salt okunur; değişiklikler kaydedilemez. Dosyanın "
+                                           "yazma iznini denetleyin")
+                                .arg(shown));
+}
+
+void Connection::open() {
+    if (isOpen())
+        return;
+    checkFile(fileName_);
+    if (!QSqlDatabase::contains(connectionName_))
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    // URI with mode=rw: SQLite must never create the file.
+    const QString uri = QStringLiteral("file:%1?mode=rw")
+                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(fileName_).absoluteFilePath(),
+                                                                           "/")));
+    db_.setDatabaseName(uri);
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!db_.open())
+        throw DatabaseError(QStringLiteral("Veritabanı açılamadı: %1").arg(db_.lastError().text()));
+    QSqlQuery q(db_);
+    // Reading the schema proves the file really is a database (a damaged one fails here, before any write).
+    if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next()) {
+        const QString why = q.lastError().text();
+        db_.close();
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 okunamadı: %2").arg(fileName_, why));
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        const QString why = q.lastError().text();
+        db_.close();
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 açılamadı: %2").arg(fileName_, why));
+    }
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+}
+
+void Connection::close() {
+    if (db_.isValid() && db_.isOpen())
+        db_.close();
+}
+
+bool Connection::isOpen() const { return db_.isValid() && db_.isOpen(); }
+
+sqlite3* Connection::handle() const {
+    if (!isOpen())
+        return nullptr;
+    const QVariant v = db_.driver()->handle();
+    if (qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}

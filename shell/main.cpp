@@ -1,0 +1,26 @@
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Unit3.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(Dialogs::applicationTitle());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        // The login window is the main window: the program ends when it closes, not when the last
+        // window does (it hides while the main menu runs).
+        QApplication::setQuitOnLastWindowClosed(false);
+        Forms::create();
+        if (Giris1)
+            Giris1->show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        Dialogs::showException(exceptionMessage(e));
+    }
+    Forms::destroy();
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+int cmdGenerate(const QStringList&, CommandIo& io) {
+    io.err << "kelvora-db generate: bu komut henüz yok.\n";
+    return 1;
+}

@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+int cmdPdf(const QStringList&, CommandIo& io) {
+    io.err << "kelvora-db pdf: bu komut henüz yok.\n";
+    return 1;
+}

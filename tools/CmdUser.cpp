@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+int cmdUser(const QStringList&, CommandIo& io) {
+    io.err << "kelvora-db user: bu komut henüz yok.\n";
+    return 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// The sub-commands of kelvora-db. Each takes the arguments after its name and returns the exit code;
+// messages go to out (results) and err (errors), in Turkish.
+struct CommandIo {
+    QTextStream& out;
+    QTextStream& err;
+    QTextStream& in; // passwords with --password-stdin
+};
+
+int cmdInit(const QStringList& args, CommandIo& io);     // init [DIR]
+int cmdDemo(const QStringList& args, CommandIo& io);     // demo [DIR]
+int cmdGenerate(const QStringList& args, CommandIo& io); // generate --plants N --diseases M [--pictures] [DIR]
+int cmdUser(const QStringList& args, CommandIo& io);     // user add|passwd|list|remove ...
+int cmdImportJet(const QStringList& args, CommandIo& io); // import-jet OLD.tnv [DIR] [--replace]
+int cmdPdf(const QStringList& args, CommandIo& io);      // pdf diseases|plants OUT.pdf [--template F] [--search F=P]

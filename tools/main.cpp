@@ -1,0 +1,68 @@
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+void usage(QTextStream& out) {
+    out << "Kullanım: kelvora-db KOMUT [SEÇENEKLER]\n"
+           "\n"
+           "  init [KLASÖR]                       boş bir DATA.tnv oluşturur\n"
+           "  demo [KLASÖR]                       örnek katalogla dolu bir DATA.tnv oluşturur\n"
+           "  generate --plants N --diseases M [--pictures] [KLASÖR]\n"
+           "                                      deneme için büyük bir katalog oluşturur\n"
+           "  user add|passwd|list|remove [AD] [--password-stdin]\n"
+           "                                      kullanıcıları ve parolaları yönetir\n"
+           "  import-jet ESKİ.tnv [KLASÖR] [--replace]\n"
+           "                                      eski programın DATA.tnv dosyasını aktarır\n"
+           "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
+           "                                      kataloğu şablonuyla PDF'ye yazar\n";
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // Pictures and PDF pages need the GUI font and image machinery, never a display.
+    const bool needsGui = command == QLatin1String("demo") || command == QLatin1String("generate") ||
+                          command == QLatin1String("pdf") || command == QLatin1String("init");
+    if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (needsGui)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QTextStream out(stdout), err(stderr), in(stdin);
+    CommandIo io{out, err, in};
+    QStringList args = QCoreApplication::arguments().mid(2);
+
+    int code = 2;
+    if (command == QLatin1String("init"))
+        code = cmdInit(args, io);
+    else if (command == QLatin1String("demo"))
+        code = cmdDemo(args, io);
+    else if (command == QLatin1String("generate"))
+        code = cmdGenerate(args, io);
+    else if (command == QLatin1String("user"))
+        code = cmdUser(args, io);
+    else if (command == QLatin1String("import-jet"))
+        code = cmdImportJet(args, io);
+    else if (command == QLatin1String("pdf"))
+        code = cmdPdf(args, io);
+    else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+             command == QLatin1String("-h")) {
+        usage(out);
+        code = 0;
+    } else {
+        if (!command.isEmpty())
+            err << "kelvora-db: bilinmeyen komut: " << command << "\n\n";
+        usage(err);
+    }
+    out.flush();
+    err.flush();
+    return code;
+}

@@ -1,0 +1,5 @@
+#include "about.h"
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+}
