@@ -32,4 +32,6 @@ void DataSource::addEditor(FieldEditor* e) {
         editors_.append(e);
 }
 
-void DataSource::removeEditor(FieldEditor* e) { editors_.removeAll(e); }
+void DataSource::removeEditor(FieldEditor* e) {
+    editors_.removeAll(e);
+}

@@ -61,9 +61,13 @@ Dialogs& Dialogs::instance() {
     return installed ? *installed : real;
 }
 
-void Dialogs::install(Dialogs* dialogs) { installed = dialogs; }
+void Dialogs::install(Dialogs* dialogs) {
+    installed = dialogs;
+}
 
-QString Dialogs::applicationTitle() { return QStringLiteral("Kelvora"); }
+QString Dialogs::applicationTitle() {
+    return QStringLiteral("Kelvora");
+}
 
 void Dialogs::plain(QWidget* parent, const QString& text) {
     Message m;

@@ -23,7 +23,7 @@ public:
     };
 
     struct FileRequest {
-        QString caption;          // empty: the system's default
+        QString caption; // empty: the system's default
         QString directory;
         QStringList filters;      // "Label (*.a *.b)" entries, the first chosen at start
         bool pictureMode = false; // open-picture dialog with a preview pane
@@ -39,8 +39,8 @@ public:
     static void install(Dialogs* dialogs); // nullptr restores the real dialogs; not owned
 
     // The program's standard boxes.
-    static QString applicationTitle(); // "Kelvora"
-    static void plain(QWidget* parent, const QString& text);                  // title caption, no icon, OK
+    static QString applicationTitle();                       // "Kelvora"
+    static void plain(QWidget* parent, const QString& text); // title caption, no icon, OK
     static bool yesNo(QWidget* parent, const QString& caption, const QString& text); // true only on Yes
     static bool confirmDelete(QWidget* parent); // "Confirm" / "Delete record?", OK (default) / Cancel
     static void error(QWidget* parent, const QString& caption, const QString& text);

@@ -31,30 +31,34 @@ void Connection::checkFile(const QString& path) {
     const QFileInfo info(path);
     const QString shown = info.fileName();
     if (!info.exists())
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 bulunamadı (%2). Programı katalog dosyasının "
-                                           "bulunduğu klasörde başlatın ya da \"kelvora-db init\" ile yeni bir "
-                                           "katalog oluşturun")
-                                .arg(shown, info.absoluteFilePath()));
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası %1 bulunamadı (%2). Programı katalog dosyasının "
+                           "bulunduğu klasörde başlatın ya da \"kelvora-db init\" ile yeni bir "
+                           "katalog oluşturun")
+                .arg(shown, info.absoluteFilePath()));
     if (!info.isFile())
         throw DatabaseError(QStringLiteral("%1 bir dosya değil: %2").arg(shown, info.absoluteFilePath()));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 okunamıyor: %2. Dosyanın okuma iznini denetleyin")
-                                .arg(shown, f.errorString()));
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası %1 okunamıyor: %2. Dosyanın okuma iznini denetleyin")
+                .arg(shown, f.errorString()));
     const QByteArray head = f.read(32);
     if (head.mid(4, 15) == "Standard Jet DB")
-        throw DatabaseError(QStringLiteral("%1 eski programın Microsoft Jet (Access) biçiminde bir veritabanı. "
-                                           "Kelvora bu dosyayı doğrudan açamaz; önce aktarın: "
-                                           "kelvora-db import-jet ESKİ_DOSYA.tnv")
-                                .arg(shown));
+        throw DatabaseError(
+            QStringLiteral("%1 eski programın Microsoft Jet (Access) biçiminde bir veritabanı. "
+                           "Kelvora bu dosyayı doğrudan açamaz; önce aktarın: "
+                           "kelvora-db import-jet ESKİ_DOSYA.tnv")
+                .arg(shown));
     if (head.size() < 16 || !head.startsWith("SQLite format 3"))
         throw DatabaseError(QStringLiteral("%1 bir Kelvora veritabanı değil ya da bozuk (dosya başlığı "
                                            "tanınmadı). Doğru dosyayı kullandığınızdan emin olun")
                                 .arg(shown));
     if (!info.isWritable())
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 salt okunur; değişiklikler kaydedilemez. Dosyanın "
-                                           "yazma iznini denetleyin")
-                                .arg(shown));
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası %1 salt okunur; değişiklikler kaydedilemez. Dosyanın "
+                           "yazma iznini denetleyin")
+                .arg(shown));
 }
 
 void Connection::open() {
@@ -64,9 +68,9 @@ void Connection::open() {
     if (!QSqlDatabase::contains(connectionName_))
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     // URI with mode=rw: SQLite must never create the file.
-    const QString uri = QStringLiteral("file:%1?mode=rw")
-                            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(fileName_).absoluteFilePath(),
-                                                                           "/")));
+    const QString uri =
+        QStringLiteral("file:%1?mode=rw")
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(fileName_).absoluteFilePath(), "/")));
     db_.setDatabaseName(uri);
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db_.open())
@@ -93,7 +97,9 @@ void Connection::close() {
         db_.close();
 }
 
-bool Connection::isOpen() const { return db_.isValid() && db_.isOpen(); }
+bool Connection::isOpen() const {
+    return db_.isValid() && db_.isOpen();
+}
 
 sqlite3* Connection::handle() const {
     if (!isOpen())

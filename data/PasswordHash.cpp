@@ -25,7 +25,9 @@ QString PasswordHash::hash(const QString& password) {
     return QString::fromLatin1(out);
 }
 
-bool PasswordHash::isHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2")); }
+bool PasswordHash::isHash(const QString& stored) {
+    return stored.startsWith(QLatin1String("$argon2"));
+}
 
 bool PasswordHash::verify(const QString& stored, const QString& typed) {
     if (stored.isEmpty())

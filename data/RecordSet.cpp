@@ -16,7 +16,9 @@ namespace {
 constexpr int PageSize = 64;
 constexpr size_t MaxPages = 64;
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 struct ParsedQuery {
     const TableDef* table = nullptr;
@@ -44,8 +46,9 @@ bool parseQuery(const QString& text, ParsedQuery& out, QString& error) {
     out.likeField.clear();
     if (m.capturedLength(2) > 0) {
         const QString f = m.captured(2);
-        const auto it = std::find_if(out.table->searchFields.begin(), out.table->searchFields.end(),
-                                     [&](const QString& s) { return s.compare(f, Qt::CaseInsensitive) == 0; });
+        const auto it =
+            std::find_if(out.table->searchFields.begin(), out.table->searchFields.end(),
+                         [&](const QString& s) { return s.compare(f, Qt::CaseInsensitive) == 0; });
         if (it == out.table->searchFields.end()) {
             error = QStringLiteral("%1 alanında arama yapılamaz").arg(f);
             return false;
@@ -61,11 +64,14 @@ struct RecordSet::Query {
     SqliteStatement readRow; // all declared fields of one record, by Id
 };
 
-RecordSet::RecordSet(Connection& connection, QString name) : connection_(connection), name_(std::move(name)) {}
+RecordSet::RecordSet(Connection& connection, QString name)
+    : connection_(connection), name_(std::move(name)) {}
 
 RecordSet::~RecordSet() = default;
 
-void RecordSet::fail(const QString& text) const { throw DatabaseError(name_ + QStringLiteral(": ") + text); }
+void RecordSet::fail(const QString& text) const {
+    throw DatabaseError(name_ + QStringLiteral(": ") + text);
+}
 
 void RecordSet::checkActive() const {
     if (state_ == DataSetState::Closed)
@@ -279,7 +285,9 @@ void RecordSet::loadFromFile(const QString& field, const QString& path) {
     setValue(field, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
 }
 
-void RecordSet::clearField(const QString& field) { setValue(field, QVariant()); }
+void RecordSet::clearField(const QString& field) {
+    setValue(field, QVariant());
+}
 
 // ---- numbering ---------------------------------------------------------------------------------------
 
@@ -373,8 +381,9 @@ void RecordSet::writeRecord() {
         if (inserting) {
             id = sqlite3_last_insert_rowid(db);
         } else if (sqlite3_changes(db) == 0) {
-            throw DatabaseError(QStringLiteral("Kayıt bulunamadı; başka bir pencere ya da program silmiş olabilir. "
-                                               "Değişikliği iptal edip listeyi yeniden açın"));
+            throw DatabaseError(
+                QStringLiteral("Kayıt bulunamadı; başka bir pencere ya da program silmiş olabilir. "
+                               "Değişikliği iptal edip listeyi yeniden açın"));
         }
         if (!table_->searchFields.isEmpty()) {
             QStringList keyCols{QStringLiteral("Id")}, keyMarks{QStringLiteral("?")};
@@ -624,7 +633,9 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
     return col < r.size() ? r[col] : QVariant();
 }
 
-void RecordSet::invalidateRows() { pages_.clear(); }
+void RecordSet::invalidateRows() {
+    pages_.clear();
+}
 
 // ---- observers ---------------------------------------------------------------------------------------
 
@@ -633,7 +644,9 @@ void RecordSet::addObserver(RecordSetObserver* o) {
         observers_.push_back(o);
 }
 
-void RecordSet::removeObserver(RecordSetObserver* o) { std::erase(observers_, o); }
+void RecordSet::removeObserver(RecordSetObserver* o) {
+    std::erase(observers_, o);
+}
 
 void RecordSet::notify(void (RecordSetObserver::*fn)()) {
     const auto copy = observers_;

@@ -27,7 +27,9 @@ public:
         handlers_.push_back({++lastId_, std::move(h)});
         return lastId_;
     }
-    void disconnect(int id) { std::erase_if(handlers_, [id](const auto& e) { return e.first == id; }); }
+    void disconnect(int id) {
+        std::erase_if(handlers_, [id](const auto& e) { return e.first == id; });
+    }
     void fire() const {
         const auto copy = handlers_;
         for (const auto& e : copy)
@@ -43,8 +45,8 @@ private:
 class RecordSetObserver {
 public:
     virtual ~RecordSetObserver() = default;
-    virtual void resultChanged() {}            // opened, closed, re-queried, rows added or removed
-    virtual void recordChanged() {}            // the current record or its buffer changed (move, cancel, post)
+    virtual void resultChanged() {} // opened, closed, re-queried, rows added or removed
+    virtual void recordChanged() {} // the current record or its buffer changed (move, cancel, post)
     virtual void fieldChanged(const QString&) {} // one field of the current buffer was written
     virtual void stateChanged() {}
     virtual void updateRecord() {} // write typed text into the fields now (before a save or a move)
@@ -90,7 +92,7 @@ public:
     void next();
     void last();
     bool locate(const QString& field, const QVariant& value); // exact match, first in result order
-    void moveTo(int recNo);                                    // 1-based; what a grid click does
+    void moveTo(int recNo);                                   // 1-based; what a grid click does
 
     int recNo() const;       // -1 while empty or inserting
     int recordCount() const; // a record being inserted is not counted
@@ -150,7 +152,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
 
-    QVariantList buffer_;  // current record, in declared field order
+    QVariantList buffer_;   // current record, in declared field order
     QVariantList original_; // the record as read, for cancel
     bool modified_ = false;
     int insertReturn_ = -1; // row to return to when an insert is cancelled

@@ -30,10 +30,18 @@ const FieldDef* TableDef::field(const QString& n) const {
 }
 
 namespace {
-FieldDef id() { return {QStringLiteral("Id"), FieldType::AutoInc, 0}; }
-FieldDef text(const char* n, int size) { return {QString::fromLatin1(n), FieldType::Text, size}; }
-FieldDef memo(const char* n) { return {QString::fromLatin1(n), FieldType::Memo, 0}; }
-FieldDef date(const char* n) { return {QString::fromLatin1(n), FieldType::DateTime, 0}; }
+FieldDef id() {
+    return {QStringLiteral("Id"), FieldType::AutoInc, 0};
+}
+FieldDef text(const char* n, int size) {
+    return {QString::fromLatin1(n), FieldType::Text, size};
+}
+FieldDef memo(const char* n) {
+    return {QString::fromLatin1(n), FieldType::Memo, 0};
+}
+FieldDef date(const char* n) {
+    return {QString::fromLatin1(n), FieldType::DateTime, 0};
+}
 
 void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -44,10 +52,10 @@ void exec(QSqlDatabase& db, const QString& sql) {
 
 const TableDef& Schema::users() {
     // Pass holds an Argon2id hash string, which needs up to 128 characters.
-    static const TableDef t{QStringLiteral("Kullanici"),
-                            {id(), text("User", 50), text("Pass", 128), text("Message", 200),
-                             text("Online", 50), date("Date")},
-                            {}};
+    static const TableDef t{
+        QStringLiteral("Kullanici"),
+        {id(), text("User", 50), text("Pass", 128), text("Message", 200), text("Online", 50), date("Date")},
+        {}};
     return t;
 }
 
@@ -60,12 +68,21 @@ const TableDef& Schema::diseases() {
 }
 
 const TableDef& Schema::plants() {
-    static const TableDef t{QStringLiteral("Bitkiler"),
-                            {id(), date("Tarih"), text("GenelAdi", 100), text("LatinceAdi", 200),
-                             text("YerelAdi", 200), memo("Bilesenleri"), memo("Faydalari"), memo("Kullanilis"),
-                             memo("Ohastalik"), memo("ToplamaYeri"),
-                             {QStringLiteral("Resim"), FieldType::Blob, 0}, text("Notlar", 200)},
-                            {QStringLiteral("GenelAdi"), QStringLiteral("LatinceAdi"), QStringLiteral("YerelAdi")}};
+    static const TableDef t{
+        QStringLiteral("Bitkiler"),
+        {id(),
+         date("Tarih"),
+         text("GenelAdi", 100),
+         text("LatinceAdi", 200),
+         text("YerelAdi", 200),
+         memo("Bilesenleri"),
+         memo("Faydalari"),
+         memo("Kullanilis"),
+         memo("Ohastalik"),
+         memo("ToplamaYeri"),
+         {QStringLiteral("Resim"), FieldType::Blob, 0},
+         text("Notlar", 200)},
+        {QStringLiteral("GenelAdi"), QStringLiteral("LatinceAdi"), QStringLiteral("YerelAdi")}};
     return t;
 }
 
@@ -90,7 +107,9 @@ QStringList Schema::createStatements() {
                 cols << QStringLiteral("\"%1\" INTEGER PRIMARY KEY AUTOINCREMENT").arg(f.name);
             else if (f.type == FieldType::Text)
                 // The database refuses an over-long value too, whatever wrote it.
-                cols << QStringLiteral("\"%1\" %2 CHECK (length(\"%1\") <= %3)").arg(f.name, f.sqlType()).arg(f.size);
+                cols << QStringLiteral("\"%1\" %2 CHECK (length(\"%1\") <= %3)")
+                            .arg(f.name, f.sqlType())
+                            .arg(f.size);
             else
                 cols << QStringLiteral("\"%1\" %2").arg(f.name, f.sqlType());
         }

@@ -18,11 +18,13 @@ struct FieldDef {
 
 struct TableDef {
     QString name;
-    QList<FieldDef> fields;    // in declared order; Id first
-    QStringList searchFields;  // name fields searched by prefix; each has a folded key in searchTable()
+    QList<FieldDef> fields;   // in declared order; Id first
+    QStringList searchFields; // name fields searched by prefix; each has a folded key in searchTable()
 
     const FieldDef* field(const QString& name) const; // case-insensitive, nullptr when absent
-    QString searchTable() const { return searchFields.isEmpty() ? QString() : name + QStringLiteral("Arama"); }
+    QString searchTable() const {
+        return searchFields.isEmpty() ? QString() : name + QStringLiteral("Arama");
+    }
 };
 
 // The three tables of DATA.tnv and the statements that create them.

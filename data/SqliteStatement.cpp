@@ -32,7 +32,9 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& o) noexcept {
     return *this;
 }
 
-void SqliteStatement::raise() const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_))); }
+void SqliteStatement::raise() const {
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+}
 
 void SqliteStatement::reset() {
     sqlite3_reset(stmt_);
@@ -91,9 +93,13 @@ void SqliteStatement::run() {
     }
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
-qint64 SqliteStatement::columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+qint64 SqliteStatement::columnInt(int col) const {
+    return sqlite3_column_int64(stmt_, col);
+}
 
 QVariant SqliteStatement::column(int col, bool asText) const {
     switch (sqlite3_column_type(stmt_, col)) {

@@ -20,7 +20,7 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool isValid() const { return stmt_ != nullptr; }
-    void reset(); // ready to run again, bindings cleared
+    void reset();                                // ready to run again, bindings cleared
     void bind(int index, const QVariant& value); // 1-based
     void bindText(int index, const QString& text);
     void bindInt(int index, qint64 value);

@@ -1,8 +1,12 @@
 #include "ScriptedDialogs.h"
 
-ScriptedDialogs::ScriptedDialogs() { Dialogs::install(this); }
+ScriptedDialogs::ScriptedDialogs() {
+    Dialogs::install(this);
+}
 
-ScriptedDialogs::~ScriptedDialogs() { Dialogs::install(nullptr); }
+ScriptedDialogs::~ScriptedDialogs() {
+    Dialogs::install(nullptr);
+}
 
 Dialogs::Button ScriptedDialogs::message(QWidget*, const Message& m) {
     shown.append(m);

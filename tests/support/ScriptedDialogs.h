@@ -18,9 +18,9 @@ public:
     QString openFile(QWidget* parent, const FileRequest& r) override;
     QString saveFile(QWidget* parent, const FileRequest& r) override;
 
-    QQueue<Button> answers;   // next answers to message boxes
-    QQueue<QString> files;    // next answers to file dialogs ("" = cancelled)
-    QList<Message> shown;     // every box shown, in order
+    QQueue<Button> answers; // next answers to message boxes
+    QQueue<QString> files;  // next answers to file dialogs ("" = cancelled)
+    QList<Message> shown;   // every box shown, in order
     QList<FileRequest> fileRequests;
 
     QStringList texts() const; // the texts of the boxes shown, in order

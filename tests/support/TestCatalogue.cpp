@@ -30,7 +30,9 @@ TestCatalogue::~TestCatalogue() {
     QSqlDatabase::removeDatabase(connName_);
 }
 
-QString TestCatalogue::path() const { return dir_.filePath(QStringLiteral("DATA.tnv")); }
+QString TestCatalogue::path() const {
+    return dir_.filePath(QStringLiteral("DATA.tnv"));
+}
 
 qint64 TestCatalogue::insert(const QString& table, const QVariantMap& values) {
     const TableDef* t = Schema::table(table);

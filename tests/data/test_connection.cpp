@@ -1,0 +1,127 @@
+// Opening DATA.tnv: the file is never created or changed by a failed open, and every failure says what to do.
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "PasswordHash.h"
+#include "TestCatalogue.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void missingFileIsNotCreated() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DATA.tnv"));
+        Connection c(QStringLiteral("ADOConnection1"), path);
+        try {
+            c.open();
+            QFAIL("opened a missing file");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("bulunamadı")), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("kelvora-db init")));
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!c.isOpen());
+    }
+
+    void badFilesAreRefusedUntouched_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        QByteArray jet(4096, '\0');
+        jet.replace(4, 15, "Standard Jet DB");
+        QTest::newRow("jet") << jet << "kelvora-db import-jet";
+        QTest::newRow("text") << QByteArray("merhaba dünya, bu bir veritabanı değil\n")
+                              << "Kelvora veritabanı değil";
+        QTest::newRow("empty") << QByteArray() << "Kelvora veritabanı değil";
+        QByteArray truncated("SQLite format 3\0", 16);
+        truncated.append(QByteArray(84, '\x01'));
+        QTest::newRow("damaged sqlite") << truncated << "okunamadı";
+    }
+
+    void badFilesAreRefusedUntouched() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DATA.tnv"));
+        write(path, bytes);
+        const QByteArray before = digest(path);
+        Connection c(QStringLiteral("ADOConnection1"), path);
+        try {
+            c.open();
+            QFAIL("opened a bad file");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+        QCOMPARE(digest(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    void opensInWalWithABusyTimeout() {
+        TestCatalogue cat(false);
+        Connection c(QStringLiteral("ADOConnection1"), cat.path());
+        c.open();
+        QVERIFY(c.isOpen());
+        QVERIFY(c.handle());
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        q.finish();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+        QCOMPARE(q.value(0).toInt(), Connection::BusyTimeoutMs);
+    }
+
+    void passwords_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        const QString h = PasswordHash::hash(QStringLiteral("Şifre123"));
+        QTest::newRow("right") << h << "Şifre123" << true;
+        QTest::newRow("case differs") << h << "şifre123" << false;
+        QTest::newRow("prefix") << h << "Şifre12" << false;
+        QTest::newRow("empty typed") << h << "" << false;
+        QTest::newRow("no password, empty typed") << ""
+                                                  << "" << true;
+        QTest::newRow("no password, something typed") << ""
+                                                      << "x" << false;
+        QTest::newRow("clear text stored never matches") << "Şifre123"
+                                                         << "Şifre123" << false;
+    }
+
+    void passwords() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QCOMPARE(PasswordHash::verify(stored, typed), accepted);
+    }
+
+    void hashesAreSaltedAndFit() {
+        const QString a = PasswordHash::hash(QStringLiteral("parola"));
+        const QString b = PasswordHash::hash(QStringLiteral("parola"));
+        QVERIFY(a != b);
+        QVERIFY(!a.contains(QStringLiteral("parola")));
+        QVERIFY(a.startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(a.size() <= 128);
+        QVERIFY(PasswordHash::hash(QString()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "test_connection.moc"
