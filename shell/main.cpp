@@ -1,7 +1,6 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Forms.h"
-#include "Unit3.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
         // window does (it hides while the main menu runs).
         QApplication::setQuitOnLastWindowClosed(false);
         Forms::create();
-        if (Giris1)
-            Giris1->show();
+        Forms::showMainWindow();
         QApplication::exec();
     } catch (const std::exception& e) {
         Dialogs::showException(exceptionMessage(e));

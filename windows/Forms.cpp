@@ -46,6 +46,11 @@ void Forms::create() {
     Resim1 = makeForm<TResim1>();
 }
 
+void Forms::showMainWindow() {
+    if (Giris1)
+        Giris1->show();
+}
+
 void Forms::destroy() {
     delete Resim1;
     Resim1 = nullptr;

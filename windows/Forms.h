@@ -26,6 +26,8 @@ namespace Forms {
 // Creates the nine windows in their fixed order; a failure while one is created is shown and creation
 // goes on. Only the login window is shown afterwards (by the caller).
 void create();
+// Shows the login window, the program's main window; the others stay hidden until asked for.
+void showMainWindow();
 // Releases them in reverse order and clears the references.
 void destroy();
 } // namespace Forms

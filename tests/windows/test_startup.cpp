@@ -1,0 +1,92 @@
+// Start-up: the nine windows are created once, in order, and opening failures are shown one box each
+// while creation goes on.
+#include "Forms.h"
+#include "ScriptedDialogs.h"
+#include "TestCatalogue.h"
+
+#include "Bbilgi2.h"
+#include "Bbul.h"
+#include "Hbilgi.h"
+#include "Hbul.h"
+#include "Menuler.h"
+#include "Resim.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "about.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QList<QWidget*> all() const {
+        return {Giris1, BBilgi1, Menuler1, AyarForm4, HBilgi1, AboutBox, HBul1, BBul1, Resim1};
+    }
+
+private Q_SLOTS:
+    void withoutDatabaseFourBoxesThenTheLogin() {
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        Forms::create();
+        Forms::showMainWindow();
+        QDir::setCurrent(old);
+
+        QCOMPARE(dialogs.shown.size(), 4);
+        for (const auto& m : dialogs.shown) {
+            QCOMPARE(m.caption, QStringLiteral("Kelvora"));
+            QCOMPARE(m.icon, Dialogs::Icon::Error);
+            QCOMPARE(m.buttons, QList<Dialogs::Button>{Dialogs::Button::Ok});
+            QVERIFY2(m.text.contains(QStringLiteral("DATA.tnv")) && m.text.endsWith(QLatin1Char('.')),
+                     qPrintable(m.text));
+        }
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("DATA.tnv"))));
+        for (QWidget* w : all())
+            QVERIFY(w);
+        QVERIFY(Giris1->isVisible());
+        for (QWidget* w : all().mid(1))
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Closed);
+        QCOMPARE(BBilgi1->ADOQuery1.state(), DataSetState::Closed);
+        QCOMPARE(HBilgi1->ADOQuery1.state(), DataSetState::Closed);
+        Forms::destroy();
+        QVERIFY(!Giris1);
+    }
+
+    void aMissingTableIsOneBoxAndTheRestStarts() {
+        ScriptedDialogs dialogs;
+        TestCatalogue cat;
+        cat.user(QStringLiteral("admin"), QString());
+        cat.disease(QStringLiteral("Grip"));
+        QSqlQuery q(cat.db());
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE Bitkiler")));
+        Forms::create();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.shown.first().text.contains(QStringLiteral("Bitkiler")),
+                 qPrintable(dialogs.shown.first().text));
+        QCOMPARE(BBilgi1->ADOQuery1.state(), DataSetState::Closed);
+        QCOMPARE(HBilgi1->ADOQuery1.state(), DataSetState::Browse);
+        QCOMPARE(Giris1->ADOQuery1.recordCount(), 1);
+        // The user record set's query is the creation handler's, not the design's.
+        QCOMPARE(Giris1->ADOQuery1.sql(), QStringLiteral("Select * From Kullanici Order By Id"));
+        Forms::destroy();
+    }
+
+    void theWindowsShareOneConnection() {
+        ScriptedDialogs dialogs;
+        TestCatalogue cat;
+        Forms::create();
+        QCOMPARE(&HBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
+        QCOMPARE(&BBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
+        QVERIFY(dialogs.shown.isEmpty());
+        Forms::destroy();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
