@@ -32,8 +32,36 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& o) noexcept {
     return *this;
 }
 
+namespace {
+// The engine's text, with a plain explanation for the failures a user can do something about.
+QString engineMessage(sqlite3* db) {
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral(
+                   "Veritabanı şu anda başka bir Kelvora penceresi ya da program tarafından kullanılıyor "
+                   "(%1). Biraz bekleyip yeniden deneyin")
+            .arg(text);
+    case SQLITE_READONLY:
+        return QStringLiteral("Veritabanına yazılamıyor (%1). DATA.tnv dosyasının ve klasörünün yazma iznini "
+                              "denetleyin")
+            .arg(text);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Veritabanı dosyası bozuk (%1). Yedeğinizden geri yükleyin").arg(text);
+    case SQLITE_FULL:
+        return QStringLiteral("Diskte yer kalmadı (%1). Yer açıp yeniden deneyin").arg(text);
+    case SQLITE_IOERR:
+        return QStringLiteral("Veritabanı dosyası okunurken ya da yazılırken bir hata oluştu (%1)").arg(text);
+    default:
+        return text;
+    }
+}
+} // namespace
+
 void SqliteStatement::raise() const {
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    throw DatabaseError(engineMessage(db_));
 }
 
 void SqliteStatement::reset() {
@@ -83,7 +111,7 @@ bool SqliteStatement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
+    const QString why = engineMessage(db_);
     sqlite3_reset(stmt_);
     throw DatabaseError(why);
 }
@@ -131,8 +159,7 @@ QVariant SqliteStatement::column(int col, bool asText) const {
 void SqliteStatement::exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(err ? err : "SQLite");
         sqlite3_free(err);
-        throw DatabaseError(why);
+        throw DatabaseError(engineMessage(db));
     }
 }
