@@ -1,26 +1,26 @@
 #pragma once
 
+#include "DBGridModel.h"
 #include "DataSource.h"
 
 #include <QFont>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
-class DBGridModel;
+class QLineEdit;
 
-// A grid over a record set's result. It reads only the rows it shows. A click moves the cursor; Ctrl+Delete
-// asks "Delete record?" and deletes. With in-place editing on: typing or F2 edits a cell, Insert, Down on the
-// last row and Tab from the last cell append, Esc restores the cell and a second Esc cancels the record.
-class DBGrid : public QTableView {
+// A grid over a record set's result. It reads only the rows it shows. The current row follows the record
+// set's cursor and a click (or a cursor key) moves the cursor. Ctrl+Delete asks "Delete record?" and
+// deletes; Esc cancels a pending insert or edit; an untouched insert is cancelled when the grid loses
+// the focus. With in-place editing on: typing or F2 edits a cell, Tab moves from cell to cell, Insert,
+// Down on the last row and Tab from the last cell append, the first Esc restores the cell and the next
+// cancels the record; moving to another row saves it. A save or move made elsewhere first writes the
+// cell being typed (the grid is one of its data source's field editors); a refusal stops it.
+class DBGrid : public QTableView, private FieldEditor {
     Q_OBJECT
 public:
-    struct Column {
-        QString field;
-        QString title;
-        int width = 64;
-        QFont font;        // default-constructed: the grid's own font
-        bool hasFont = false;
-    };
+    using Column = DBGridColumn;
 
     explicit DBGrid(QWidget* parent = nullptr);
     ~DBGrid() override;
@@ -31,27 +31,62 @@ public:
     const QList<Column>& columns() const;
     void setEditing(bool on); // in-place editing
     bool editing() const { return editing_; }
+    DBGridModel* gridModel() const { return model_; }
 
     // Shows a column's cells through a mapping (the user grid masks passwords); nullptr restores.
-    using Display = std::function<QVariant(const QVariant&)>;
+    // A column with a mapping opens its editor empty, since what it shows is not what it stores.
+    using Display = DBGridModel::Display;
     void setColumnDisplay(const QString& field, Display d);
-    // Lets a column vet a typed value before it is written (throw DatabaseError to refuse).
-    using Writer = std::function<QVariant(const QVariant&)>;
+    // Lets a column vet or transform a typed value before it is written (throw DatabaseError to refuse;
+    // the text then stays in the cell's editor and the record stays in its state).
+    using Writer = DBGridModel::Writer;
     void setColumnWriter(const QString& field, Writer w);
+
+    QLineEdit* cellEditor() const { return editor_; } // the open in-place editor, if any
 
 Q_SIGNALS:
     void doubleClickedRecord(); // after the double-click's first click has moved the cursor
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusOutEvent(QFocusEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyboardSearch(const QString& search) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    using QTableView::edit;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
+    class Delegate;
+    friend class Delegate;
+
+    RecordSet* recordSet() const;
+    void writeToField() override; // the editor's typed text into its field; throws when refused
+    void followCursor();
+    void applyColumns();
+    bool moveToRow(int row); // moves the record set's cursor; false when it did not move there
+    bool commitEditor();     // writeToField() with the refusal shown; false when refused
+    void refreshEditor();    // a cancel elsewhere takes back what the editor holds
+    void beginCellChange();  // the first change typed into a cell puts the record into edit state
+    void cancelOnExit();     // drops an untouched insert once the focus has left the grid
+    void confirmAndDelete();
+    int firstVisualColumn() const;
+    int lastVisualColumn() const;
+
     QPointer<DataSource> ds_;
+    QList<QMetaObject::Connection> links_;
     DBGridModel* model_;
+    QPointer<QLineEdit> editor_;
+    QPersistentModelIndex editIndex_;
+    QString refusedText_; // the editor text last refused, so one refusal is not reported twice
     bool editing_ = false;
     bool syncing_ = false;
-    friend class DBGridModel;
+    bool committing_ = false; // a refusal's message box takes the focus and would commit again
+    bool refused_ = false;    // the commit just attempted was refused: keep the editor open
+    bool moving_ = false;     // a move of ours is under way: follow the cursor once it is done
+    bool justMoved_ = false;  // the press moved to another row: it does not also open an editor
 };

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+
+// One column of a data grid.
+struct DBGridColumn {
+    QString field{};
+    QString title{};
+    int width = 64;
+    QFont font{}; // used only when hasFont
+    bool hasFont = false;
+};
+
+// Adapts a record set to a table model for DBGrid. Rows are the record set's display rows (the result,
+// plus the record being inserted as the last row); cells of the cursor's row come from the record buffer,
+// all others from the record set's row pages, so only rows a view paints are ever read. Record set
+// notifications become row-range signals: a cursor move touches two rows, never the whole model.
+class DBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Display = std::function<QVariant(const QVariant&)>;
+    using Writer = std::function<QVariant(const QVariant&)>;
+
+    // The row indicator texts of the vertical header.
+    static const QString BrowseMark; // "▶"
+    static const QString EditMark;   // "I"
+    static const QString InsertMark; // "*"
+
+    explicit DBGridModel(QObject* parent = nullptr);
+
+    void setDataSource(DataSource* ds);
+    DataSource* dataSource() const { return ds_; }
+    RecordSet* recordSet() const;
+
+    // Without columns the grid shows every short field of the record set's table, titled by its name.
+    void setColumns(const QList<DBGridColumn>& columns);
+    const QList<DBGridColumn>& columns() const { return columns_; }
+    void setColumnDisplay(const QString& field, Display d);
+    void setColumnWriter(const QString& field, Writer w);
+    void setEditable(bool on);
+
+    // The row the record set's cursor is on (the insert row while inserting); -1 when there is none.
+    int cursorRow() const;
+    bool isInsertRow(int row) const;
+
+    // Writes a typed value into a column of the cursor's record: the column's writer first, then edit
+    // state, then the field. Throws DatabaseError (the writer's refusal or the record set's own).
+    void writeCell(int column, const QVariant& typed);
+    int fieldSize(int column) const; // the editor's limit in characters; 0 when unlimited
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    void cursorRowChanged(); // the model has caught up with a move, an edit or a new result
+    void columnsReset();     // the column set changed: widths and fonts are to be applied again
+
+private:
+    void onResultReset();
+    void sync(bool allRows);
+    void resetAll();
+    int displayRows() const;
+    DataSetState rsState() const;
+    QList<DBGridColumn> defaultColumns() const;
+
+    QPointer<DataSource> ds_;
+    QList<QMetaObject::Connection> links_;
+    QList<DBGridColumn> userColumns_;
+    QList<DBGridColumn> columns_; // userColumns_, or the defaults of the current table
+    const TableDef* defaultsFor_ = nullptr;
+    QHash<QString, Display> displays_;
+    QHash<QString, Writer> writers_;
+    bool editable_ = false;
+
+    // What the views were last told, so that a notification updates only the rows that changed.
+    int rows_ = 0;
+    int shownCursor_ = -1;
+    DataSetState shownState_ = DataSetState::Closed;
+};
