@@ -5,15 +5,19 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 // libmdb trusts the file it reads; a damaged one can still bring it down. The handler removes the
 // half-written temporary file and says what happened, using only async-signal-safe calls.
 char g_temporaryFile[4096];
+int g_errorFd = STDERR_FILENO;
 const char g_crashMessage[] =
     "kelvora-db import-jet: eski dosya okunurken program durdu; dosya büyük olasılıkla bozuk. DATA.tnv "
     "değiştirilmedi. Access'te \"Veritabanını Sıkıştır ve Onar\" yapıp yeniden deneyin.\n";
@@ -22,7 +26,7 @@ const int g_crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 extern "C" void onCrash(int) {
     if (g_temporaryFile[0] != '\0')
         ::unlink(g_temporaryFile);
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_crashMessage, sizeof g_crashMessage - 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_errorFd, g_crashMessage, sizeof g_crashMessage - 1);
     ::_exit(1);
 }
 
@@ -60,12 +64,39 @@ private:
     Handler previous_[std::size(g_crashSignals)] = {};
 };
 
+// libmdb reports what it trips over on stderr, in English and out of context ("offset ... is beyond EOF");
+// the import says it in Turkish. While reading, fd 2 goes to /dev/null and our own output to the real stderr.
+class QuietLibrary {
+public:
+    QuietLibrary() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietLibrary() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+    int fd() const { return saved_ >= 0 ? saved_ : STDERR_FILENO; } // the real stderr
+
+private:
+    int saved_ = -1;
+};
+
 // Progress on stderr: redrawn in place on a terminal, a line every few seconds in a log.
 class ProgressPrinter {
 public:
-    explicit ProgressPrinter(QTextStream& err) : err_(err), tty_(::isatty(STDERR_FILENO) == 1) {
-        timer_.start();
-    }
+    ProgressPrinter(QTextStream& err, int fd) : err_(err), tty_(::isatty(fd) == 1) { timer_.start(); }
 
     void operator()(const JetImportProgress& p) {
         const bool end = p.done >= p.total;
@@ -139,13 +170,26 @@ int cmdImportJet(const QStringList& args, CommandIo& io) {
     options.onTemporaryFile = &CrashGuard::setTemporaryFile;
 
     JetImportSummary s;
-    try {
-        CrashGuard guard;
-        ProgressPrinter progress(io.err);
-        s = JetImport::run(options, std::ref(progress));
-    } catch (const std::exception& e) {
-        io.err.flush();
-        io.err << "kelvora-db import-jet: " << exceptionMessage(e) << '\n';
+    QString failure;
+    io.err.flush();
+    {
+        QuietLibrary quiet;
+        g_errorFd = quiet.fd();
+        QFile errFile;
+        errFile.open(quiet.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        QTextStream err(&errFile);
+        try {
+            CrashGuard guard;
+            ProgressPrinter progress(err, quiet.fd());
+            s = JetImport::run(options, std::ref(progress));
+        } catch (const std::exception& e) {
+            failure = exceptionMessage(e);
+        }
+        err.flush();
+        g_errorFd = STDERR_FILENO;
+    }
+    if (!failure.isEmpty()) {
+        io.err << "kelvora-db import-jet: " << failure << '\n';
         return 1;
     }
 
