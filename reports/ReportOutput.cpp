@@ -1,0 +1,70 @@
+#include "ReportOutput.h"
+
+#include "DatabaseError.h"
+#include "ReportPages.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace {
+QPageLayout fullPage(const ReportPages& pages) {
+    QPageLayout layout = pages.pageLayout();
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(QMarginsF());
+    return layout;
+}
+} // namespace
+
+void ReportOutput::paint(ReportPages& pages, QPagedPaintDevice& device, int from, int to) {
+    pages.layoutAll();
+    const int count = pages.pageCount();
+    from = qBound(1, from <= 0 ? 1 : from, count);
+    to = qBound(from, to <= 0 ? count : to, count);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw DatabaseError(QStringLiteral("Yazdırma başlatılamadı"));
+    const double sx = device.logicalDpiX() / ReportPages::Dpi;
+    const double sy = device.logicalDpiY() / ReportPages::Dpi;
+    for (int page = from; page <= to; ++page) {
+        if (page > from && !device.newPage())
+            throw DatabaseError(QStringLiteral("Yazdırma %1. sayfada kesildi").arg(page));
+        painter.save();
+        painter.scale(sx, sy);
+        pages.paintPage(painter, page - 1);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw DatabaseError(QStringLiteral("Yazdırma tamamlanamadı"));
+}
+
+void ReportOutput::preparePrinter(ReportPages& pages, QPrinter& printer, const QString& jobName) {
+    printer.setDocName(jobName);
+    printer.setFullPage(true);
+    printer.setPageLayout(fullPage(pages));
+}
+
+void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& jobName) {
+    preparePrinter(pages, printer, jobName);
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    paint(pages, printer, from, to);
+}
+
+void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title) {
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DatabaseError(
+                QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+    }
+    QPdfWriter writer(fileName);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Kelvora"));
+    writer.setPageLayout(fullPage(pages));
+    paint(pages, writer);
+}

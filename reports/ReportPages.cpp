@@ -1,0 +1,396 @@
+#include "ReportPages.h"
+
+#include "DatabaseError.h"
+#include "ReportPictureObject.h"
+#include "SafeTextDocument.h"
+#include "TurkishText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+constexpr double UnitsPerPx = ReportPages::Dpi / 96; // HTML lengths are 96-dpi pixels
+constexpr double GapMm = 3;                          // between page header, body and page footer
+constexpr double MinBodyUnits = ReportPages::Dpi;    // an inch of body, at least
+constexpr size_t CachedDocuments = 12;
+
+double mmToUnits(double mm) {
+    return mm / 25.4 * ReportPages::Dpi;
+}
+
+// The device the text is laid out for: 1200 dpi, so that the same layout serves screen, PDF and printer.
+QPaintDevice* layoutDevice() {
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dpm = qRound(ReportPages::Dpi / 0.0254);
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
+// Case folding that keeps every character where it was, so that positions found in the folded text
+// are positions in the document.
+QString foldInPlace(const QString& text) {
+    QString folded = TurkishText::fold(text);
+    if (folded.size() == text.size())
+        return folded;
+    folded = text;
+    for (QChar& c : folded) {
+        const QString one = TurkishText::fold(QString(c));
+        c = one.size() == 1 ? one[0] : c.toLower();
+    }
+    return folded;
+}
+} // namespace
+
+ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& fields, const QString& title)
+    : tmpl_(tmpl), title_(title), date_(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) {
+    for (int s = 0; s < ReportTemplate::SectionCount; ++s)
+        sections_.push_back(std::make_unique<ReportSection>(
+            ReportTemplate::Section(s), tmpl.section(ReportTemplate::Section(s)), fields, slots_));
+    pictures_ = std::make_unique<ReportPictureObject>(nullptr);
+
+    const QPageLayout layout = tmpl.pageLayout();
+    const double k = Dpi / 72;
+    const QMarginsF m = layout.margins(QPageLayout::Point);
+    paper_ = layout.fullRect(QPageLayout::Point).size() * k;
+    const QRectF area(m.left() * k, m.top() * k, paper_.width() - (m.left() + m.right()) * k,
+                      paper_.height() - (m.top() + m.bottom()) * k);
+    if (area.width() < MinBodyUnits || area.height() < MinBodyUnits)
+        throw DatabaseError(
+            QStringLiteral("Rapor şablonunun kenar boşlukları kağıtta yazacak yer bırakmıyor. "
+                           "Sayfa düzeninden kenar boşluklarını küçültün"));
+    body_ = area;
+    const auto measure = [&](ReportTemplate::Section s) {
+        const ReportSection& section = *sections_[s];
+        if (section.isEmpty())
+            return 0.0;
+        ReportPageValues sample = pageValues(-1);
+        sample.page = sample.pages = QStringLiteral("888");
+        auto doc = newDocument();
+        section.fill(*doc, 0, {}, sample, {});
+        doc->setTextWidth(area.width());
+        return doc->documentLayout()->documentSize().height();
+    };
+    headerHeight_ = measure(ReportTemplate::PageHeader);
+    footerHeight_ = measure(ReportTemplate::PageFooter);
+    headerTop_ = area.top();
+    footerTop_ = area.bottom() - footerHeight_;
+    if (headerHeight_ > 0)
+        body_.setTop(area.top() + headerHeight_ + mmToUnits(GapMm));
+    if (footerHeight_ > 0)
+        body_.setBottom(footerTop_ - mmToUnits(GapMm));
+    if (body_.height() < MinBodyUnits)
+        throw DatabaseError(QStringLiteral("Rapor şablonunun sayfa üst ve alt bilgisi sayfada kayıtlara yer "
+                                           "bırakmıyor. Bu bölümleri kısaltın"));
+    pictureLimit_ = QSizeF(body_.width(), body_.height() * 0.95);
+}
+
+ReportPages::~ReportPages() {
+    cache_.clear(); // the documents refer to the picture handler
+}
+
+void ReportPages::setPictureLoader(PictureLoader loader) {
+    cache_.clear();
+    pictures_ = std::make_unique<ReportPictureObject>(std::move(loader));
+}
+
+void ReportPages::setPictureLimit(const QSizeF& limit) {
+    pictureLimit_ = pictureLimit_.boundedTo(limit);
+}
+
+// ---- capture -----------------------------------------------------------------------------------------
+
+void ReportPages::captureHeader(const ReportValues& values) {
+    if (sections_[ReportTemplate::ReportHeader]->isEmpty())
+        return;
+    values_.push_back(values);
+    items_.push_back({sections_[ReportTemplate::ReportHeader].get(), int(values_.size()) - 1, false, false});
+}
+
+void ReportPages::captureRecord(ReportValues values) {
+    const ReportSection* body = sections_[ReportTemplate::Body].get();
+    ++records_;
+    if (body->isEmpty())
+        return;
+    values_.push_back(std::move(values));
+    items_.push_back({body, int(values_.size()) - 1, true, records_ == 1});
+}
+
+void ReportPages::captureFooter(const ReportValues& values) {
+    if (sections_[ReportTemplate::ReportFooter]->isEmpty())
+        return;
+    values_.push_back(values);
+    items_.push_back({sections_[ReportTemplate::ReportFooter].get(), int(values_.size()) - 1, false, false});
+}
+
+void ReportPages::endCapture() {
+    captured_ = true;
+}
+
+// ---- layout ------------------------------------------------------------------------------------------
+
+std::unique_ptr<SafeTextDocument> ReportPages::newDocument() const {
+    auto doc = std::make_unique<SafeTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(ReportSection::defaultFont());
+    doc->setDocumentMargin(0);
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    doc->documentLayout()->registerHandler(ReportPictureObject::Type, pictures_.get());
+    return doc;
+}
+
+QTextCharFormat ReportPages::pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const {
+    const QSizeF box = (boxPx * UnitsPerPx).boundedTo(pictureLimit_);
+    return ReportPictureObject::format(slots_.pictures.value(slot), v.key,
+                                       QSizeF(v.natural).scaled(box, Qt::KeepAspectRatio));
+}
+
+ReportPageValues ReportPages::pageValues(int page) const {
+    ReportPageValues v;
+    v.date = date_;
+    v.title = title_;
+    if (page >= 0) {
+        v.page = QString::number(page + 1);
+        v.pages = layoutComplete() ? QString::number(pageCount()) : QStringLiteral("…");
+    }
+    return v;
+}
+
+std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double startY) {
+    const Item& it = items_[item];
+    auto doc = newDocument();
+    it.section->fill(*doc, 0, values_[it.values], pageValues(-1),
+                     [this](int slot, const ReportPictureValue& v, const QSizeF& box) {
+                         return pictureFormat(slot, v, box);
+                     });
+    if (startY > 0) {
+        // The item starts part way down a page: an empty first line of that height pushes it there, and
+        // Qt's pagination then breaks its lines at the right places. Inserting the line after the text,
+        // in the same document, keeps the first block's own format (heading, list, alignment).
+        const QTextBlock first = doc->begin();
+        QTextCursor(doc.get()).insertBlock(first.blockFormat(), first.charFormat());
+        QTextBlockFormat spacer;
+        spacer.setLineHeight(startY / UnitsPerPx, QTextBlockFormat::FixedHeight);
+        QTextCursor(doc.get()).setBlockFormat(spacer);
+    }
+    doc->setPageSize(body_.size());
+    return doc;
+}
+
+std::unique_ptr<SafeTextDocument> ReportPages::marginDocument(const ReportSection& s, int page) {
+    auto doc = newDocument();
+    s.fill(*doc, 0, {}, pageValues(page), {});
+    doc->setTextWidth(body_.width());
+    return doc;
+}
+
+SafeTextDocument& ReportPages::docFor(int item) {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->first == item) {
+            cache_.splice(cache_.begin(), cache_, it);
+            return *cache_.front().second;
+        }
+    cache_.emplace_front(item, itemDocument(item, placements_[item].y));
+    if (cache_.size() > CachedDocuments)
+        cache_.pop_back();
+    return *cache_.front().second;
+}
+
+void ReportPages::placeNext() {
+    const int item = int(next_);
+    const Item& it = items_[item];
+    if (it.record && !it.firstRecord && tmpl_.pageSetup().recordPerPage && y_ > 0) {
+        ++page_;
+        y_ = 0;
+    }
+    Placement p;
+    p.page = page_;
+    p.y = y_;
+    placements_.push_back(p);
+    ++next_;
+
+    SafeTextDocument& doc = docFor(item);
+    const int pages = qMax(1, doc.pageCount());
+    const double height = doc.documentLayout()->documentSize().height();
+    const double endY = qMax(0.0, height - (pages - 1) * body_.height());
+    placements_.back().pages = pages;
+    lastPage_ = qMax(lastPage_, p.page + pages - 1);
+    page_ = p.page + pages - 1;
+    y_ = endY;
+    if (y_ >= body_.height() - 1) {
+        ++page_;
+        y_ = 0;
+    }
+}
+
+bool ReportPages::layoutFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!layoutComplete() && next_ < items_.size()) {
+        placeNext();
+        if (timer.elapsed() >= milliseconds)
+            break;
+    }
+    return layoutComplete();
+}
+
+void ReportPages::layoutAll() {
+    while (next_ < items_.size())
+        placeNext();
+}
+
+int ReportPages::pageCount() const {
+    // A report without any section to repeat still has its one page (page header and footer).
+    return placements_.empty() ? 1 : lastPage_ + 1;
+}
+
+int ReportPages::firstItemOn(int page) const {
+    const auto it = std::lower_bound(placements_.begin(), placements_.end(), page,
+                                     [](const Placement& p, int pg) { return p.page + p.pages - 1 < pg; });
+    return int(it - placements_.begin());
+}
+
+// ---- painting and text -------------------------------------------------------------------------------
+
+void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highlight) {
+    while (next_ < items_.size() && (placements_.empty() || placements_.back().page <= page))
+        placeNext();
+
+    const QString needle = highlight ? foldInPlace(highlight->needle) : QString();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const auto drawMargin = [&](ReportTemplate::Section s, double top, double height) {
+        if (sections_[s]->isEmpty())
+            return;
+        auto doc = marginDocument(*sections_[s], page);
+        painter.save();
+        painter.translate(body_.left(), top);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(0, 0, body_.width(), height);
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        painter.setClipRect(ctx.clip, Qt::IntersectClip);
+        doc->documentLayout()->draw(&painter, ctx);
+        painter.restore();
+    };
+    drawMargin(ReportTemplate::PageHeader, headerTop_, headerHeight_);
+
+    for (int i = firstItemOn(page); i < int(placements_.size()) && placements_[i].page <= page; ++i) {
+        SafeTextDocument& doc = docFor(i);
+        const int k = page - placements_[i].page;
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(0, k * body_.height(), body_.width(), body_.height());
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        if (!needle.isEmpty()) {
+            const QString text = foldedText(i);
+            const int offset = spacerOf(i);
+            for (int at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size())) {
+                QAbstractTextDocumentLayout::Selection sel;
+                sel.cursor = QTextCursor(&doc);
+                sel.cursor.setPosition(offset + at);
+                sel.cursor.setPosition(offset + at + int(needle.size()), QTextCursor::KeepAnchor);
+                const bool current = highlight->current.item == i && highlight->current.start == at;
+                sel.format.setBackground(current ? QColor(0xff, 0x98, 0x00) : QColor(0xff, 0xeb, 0x3b));
+                ctx.selections << sel;
+            }
+        }
+        painter.save();
+        painter.translate(body_.topLeft());
+        painter.setClipRect(QRectF(QPointF(0, 0), body_.size()), Qt::IntersectClip);
+        painter.translate(0, -k * body_.height());
+        doc.documentLayout()->draw(&painter, ctx);
+        painter.restore();
+    }
+
+    drawMargin(ReportTemplate::PageFooter, footerTop_, footerHeight_);
+    painter.restore();
+}
+
+QString ReportPages::pageText(int page) {
+    while (next_ < items_.size() && (placements_.empty() || placements_.back().page <= page))
+        placeNext();
+    QStringList lines;
+    const auto collect = [&](QTextDocument& doc, double from, double to, bool spacer) {
+        const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        for (QTextBlock b = spacer ? doc.begin().next() : doc.begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* tl = b.layout();
+            if (!tl)
+                continue;
+            const double top = layout->blockBoundingRect(b).top();
+            for (int l = 0; l < tl->lineCount(); ++l) {
+                const QTextLine line = tl->lineAt(l);
+                const double y = top + line.y();
+                if (y >= from && y < to)
+                    lines << b.text().mid(line.textStart(), line.textLength());
+            }
+        }
+    };
+    if (!sections_[ReportTemplate::PageHeader]->isEmpty())
+        collect(*marginDocument(*sections_[ReportTemplate::PageHeader], page), 0, headerHeight_, false);
+    for (int i = firstItemOn(page); i < int(placements_.size()) && placements_[i].page <= page; ++i) {
+        const int k = page - placements_[i].page;
+        collect(docFor(i), k * body_.height(), (k + 1) * body_.height(), spacerOf(i) > 0);
+    }
+    if (!sections_[ReportTemplate::PageFooter]->isEmpty())
+        collect(*marginDocument(*sections_[ReportTemplate::PageFooter], page), 0, footerHeight_, false);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- find --------------------------------------------------------------------------------------------
+
+QString ReportPages::foldedText(int item) const {
+    const Item& it = items_[item];
+    return foldInPlace(it.section->filledText(values_[it.values], pageValues(-1)));
+}
+
+std::optional<ReportPages::Match> ReportPages::find(const QString& needle, const std::optional<Match>& from,
+                                                    bool backward) {
+    const QString n = foldInPlace(needle);
+    const int count = int(items_.size());
+    if (n.isEmpty() || count == 0)
+        return std::nullopt;
+    int item = from ? from->item : (backward ? count - 1 : 0);
+    // Every item once, then the starting item again up to where the search began.
+    for (int step = 0; step <= count; ++step, item = (item + (backward ? count - 1 : 1)) % count) {
+        const QString text = foldedText(item);
+        int at;
+        if (!backward) {
+            const int start = (step == 0 && from) ? from->start + 1 : 0;
+            at = int(text.indexOf(n, start));
+        } else {
+            const int start = (step == 0 && from) ? from->start - 1 : int(text.size());
+            at = start < 0 ? -1 : int(text.lastIndexOf(n, start));
+        }
+        if (at >= 0)
+            return Match{item, at, int(n.size())};
+    }
+    return std::nullopt;
+}
+
+int ReportPages::pageOf(const Match& m) {
+    while (next_ < items_.size() && int(placements_.size()) <= m.item)
+        placeNext();
+    if (m.item < 0 || m.item >= int(placements_.size()))
+        return 0;
+    SafeTextDocument& doc = docFor(m.item);
+    const int position = spacerOf(m.item) + m.start;
+    const QTextBlock block = doc.findBlock(position);
+    double y = doc.documentLayout()->blockBoundingRect(block).top();
+    if (const QTextLayout* tl = block.layout()) {
+        const QTextLine line = tl->lineForTextPosition(position - block.position());
+        if (line.isValid())
+            y += line.y();
+    }
+    return placements_[m.item].page + qMax(0, int(std::floor(y / body_.height())));
+}

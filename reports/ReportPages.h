@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ReportSection.h"
+#include "ReportTemplate.h"
+
+#include <QPageLayout>
+#include <QString>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class ReportPictureObject;
+class SafeTextDocument;
+
+// The pages of one run of a report. The walk hands over each record's values (captureRecord); layout
+// then places the sections one after another on pages: record by record, each record laid out on its
+// own, so that a report of any length keeps small documents and lays out as far as it is looked at.
+// Long memos flow over as many pages as they need, line by line, by Qt's own pagination.
+//
+// Units: 1/1200 inch (Dpi). Painting expects a painter whose transform maps those units to the device.
+class ReportPages {
+public:
+    static constexpr double Dpi = 1200;
+    using PictureLoader = std::function<QByteArray(const QString& field, const QVariant& key)>;
+
+    // Compiles the template against the fields; throws DatabaseError for template errors.
+    ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& fields, const QString& title);
+    ~ReportPages();
+    ReportPages(const ReportPages&) = delete;
+    ReportPages& operator=(const ReportPages&) = delete;
+
+    const ReportSlots& slots() const { return slots_; }
+    void setPictureLoader(PictureLoader loader);
+    void setPictureLimit(const QSizeF& limit); // caps picture boxes; used by small previews
+
+    // Capture, in walk order.
+    void captureHeader(const ReportValues& values); // at the first record (or none)
+    void captureRecord(ReportValues values);
+    void captureFooter(const ReportValues& values); // at the last record, when the walk ran to its end
+    void endCapture();
+    int recordCount() const { return records_; }
+
+    // Layout.
+    bool layoutComplete() const { return captured_ && next_ >= items_.size(); }
+    bool layoutFor(int milliseconds); // lays out for about that long; true when complete
+    void layoutAll();
+    int pageCount() const; // pages laid out so far; all of them once complete
+
+    QPageLayout pageLayout() const { return tmpl_.pageLayout(); }
+    QSizeF paperSize() const { return paper_; } // in units
+
+    struct Match {
+        int item = -1;
+        int start = 0;
+        int length = 0;
+        bool operator==(const Match&) const = default;
+    };
+    struct Highlight {
+        QString needle;
+        Match current;
+    };
+
+    // Paints one page (lays out up to it first). The painter's origin is the paper's top left.
+    void paintPage(QPainter& painter, int page, const Highlight* highlight = nullptr);
+    // The text of a page, line by line (header, body, footer).
+    QString pageText(int page);
+
+    // Turkish-case-insensitive search from just after (or before) a match; wraps around once.
+    std::optional<Match> find(const QString& needle, const std::optional<Match>& from, bool backward);
+    int pageOf(const Match& m);
+
+private:
+    struct Item {
+        const ReportSection* section;
+        int values; // index into values_
+        bool record;
+        bool firstRecord;
+    };
+    struct Placement {
+        int page = 0;
+        double y = 0; // where the item starts on its first page, within the body area
+        int pages = 1;
+    };
+
+    void placeNext();
+    SafeTextDocument& docFor(int item);
+    std::unique_ptr<SafeTextDocument> newDocument() const;
+    std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
+    std::unique_ptr<SafeTextDocument> marginDocument(const ReportSection& s, int page);
+    QTextCharFormat pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const;
+    ReportPageValues pageValues(int page) const;
+    int firstItemOn(int page) const;
+    int spacerOf(int item) const { return placements_[item].y > 0 ? 1 : 0; }
+    QString foldedText(int item) const;
+
+    ReportTemplate tmpl_;
+    QString title_;
+    QString date_;
+    ReportSlots slots_;
+    std::vector<std::unique_ptr<ReportSection>> sections_; // by ReportTemplate::Section
+    std::unique_ptr<ReportPictureObject> pictures_;
+    QSizeF pictureLimit_;
+
+    QSizeF paper_;
+    QRectF body_;          // body area on the paper
+    double headerTop_ = 0; // page header's top; its height is body_.top() - gap - headerTop_
+    double footerTop_ = 0;
+    double headerHeight_ = 0, footerHeight_ = 0;
+
+    std::vector<ReportValues> values_;
+    std::vector<Item> items_;
+    std::vector<Placement> placements_;
+    int records_ = 0;
+    bool captured_ = false;
+
+    size_t next_ = 0; // next item to place
+    int page_ = 0;    // where it starts
+    double y_ = 0;
+    int lastPage_ = 0;
+
+    std::list<std::pair<int, std::unique_ptr<SafeTextDocument>>> cache_; // most recent first
+};
