@@ -1,6 +1,90 @@
+// kelvora-db init and demo: a new, empty catalogue or one filled with the demo content.
 #include "Commands.h"
 
-int cmdInit(const QStringList&, CommandIo& io) {
-    io.err << "kelvora-db init: bu komut henüz yok.\n";
-    return 1;
+#include "DatabaseError.h"
+#include "DemoCatalogue.h"
+#include "NewCatalogue.h"
+#include "PasswordHash.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sodium.h>
+
+namespace {
+bool wantsHelp(const QStringList& args) {
+    return args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"));
+}
+
+void reportTemplates(CommandIo& io, const NewCatalogue::Result& r) {
+    if (!r.templatesWritten.isEmpty())
+        io.out << "  Rapor şablonları yazıldı: " << r.templatesWritten.join(QStringLiteral(", ")) << "\n";
+    if (!r.templatesKept.isEmpty())
+        io.out << "  Var olan şablonlara dokunulmadı: " << r.templatesKept.join(QStringLiteral(", ")) << "\n";
+}
+
+// Ten characters a person can read back and type without doubt: no 0/O, 1/l/I.
+QString readablePassword() {
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (sodium_init() < 0)
+        throw DatabaseError(QStringLiteral("Parola üretilemedi: libsodium başlatılamadı."));
+    QString password;
+    for (int i = 0; i < 10; ++i)
+        password += QLatin1Char(alphabet[randombytes_uniform(static_cast<uint32_t>(sizeof alphabet - 1))]);
+    return password;
+}
+
+void insertUser(QSqlDatabase& db, const QString& name, const QString& password) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Kullanici (\"User\", Pass) VALUES (?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(PasswordHash::hash(password));
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("Kullanıcı %1 yazılamadı: %2").arg(name, q.lastError().text()));
+}
+} // namespace
+
+int cmdInit(const QStringList& args, CommandIo& io) {
+    return NewCatalogue::guarded(QStringLiteral("init"), io, [&] {
+        if (wantsHelp(args)) {
+            io.out << "Kullanım: kelvora-db init [KLASÖR]\n"
+                      "KLASÖR içinde (verilmezse bulunulan klasörde) boş bir DATA.tnv ve varsayılan rapor "
+                      "şablonlarını oluşturur.\n";
+            return 0;
+        }
+        NewCatalogue::Options options;
+        options.folder = NewCatalogue::folderArgument(QStringLiteral("init"), args);
+        const NewCatalogue::Result r = NewCatalogue::create(options, {});
+        io.out << "Boş katalog oluşturuldu: " << r.path << "\n";
+        reportTemplates(io, r);
+        io.out << "Henüz kullanıcı yok; eklemek için: kelvora-db user add AD\n";
+        return 0;
+    });
+}
+
+int cmdDemo(const QStringList& args, CommandIo& io) {
+    return NewCatalogue::guarded(QStringLiteral("demo"), io, [&] {
+        if (wantsHelp(args)) {
+            io.out
+                << "Kullanım: kelvora-db demo [KLASÖR]\n"
+                   "KLASÖR içinde (verilmezse bulunulan klasörde) örnek bitki ve hastalık kayıtlarıyla dolu "
+                   "bir DATA.tnv, rapor şablonları ve rastgele parolalı bir admin kullanıcısı oluşturur.\n";
+            return 0;
+        }
+        NewCatalogue::Options options;
+        options.folder = NewCatalogue::folderArgument(QStringLiteral("demo"), args);
+        const QString password = readablePassword();
+        DemoCatalogue::Counts counts;
+        const NewCatalogue::Result r = NewCatalogue::create(options, [&](QSqlDatabase& db) {
+            counts = DemoCatalogue::fill(db);
+            insertUser(db, QStringLiteral("admin"), password);
+        });
+        io.out << "Örnek katalog oluşturuldu: " << r.path << "\n"
+               << "  " << counts.plants << " bitki (" << counts.pictures << " tanesi resimli), "
+               << counts.diseases << " hastalık, 1 kullanıcı\n";
+        reportTemplates(io, r);
+        io.out
+            << "\nKullanıcı: admin  Parola: " << password << "\n"
+            << "Bu parolayı şimdi not edin: bir daha gösterilmez, veritabanında yalnızca özeti saklanır.\n";
+        return 0;
+    });
 }
