@@ -1,13 +1,118 @@
 #include "Hbilgi.h"
 
+#include "FormActivation.h"
 #include "Forms.h"
 #include "Guard.h"
+#include "Hbul.h"
 #include "Unit3.h"
+#include "WidgetAnchors.h"
 
 THBilgi1::THBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConnection1) {
     setupUi(this);
+    IndexWindowCycle::setUpWindow(this, 822, 567);
+    IndexWindowCycle::setUpPages(PageControl1,
+                                 IndexWindowCycle::pixelFont(QStringLiteral("Arial"), 12, true));
+    IndexWindowCycle::setUpStatusBar(StatusBar1);
+    ToolButton5->setEnabled(false);
+    ToolButton6->setEnabled(false);
+
+    auto* anchors = new WidgetAnchors(this);
+    anchors->add(ToolBar1, WidgetAnchors::Left | WidgetAnchors::Top | WidgetAnchors::Right);
+    anchors->add(Bevel1, WidgetAnchors::All);
+    anchors->add(Shape2, WidgetAnchors::All);
+    anchors->add(Shape1, WidgetAnchors::All);
+    anchors->add(PageControl1, WidgetAnchors::All);
+    anchors->add(StatusBar1, WidgetAnchors::Left | WidgetAnchors::Right | WidgetAnchors::Bottom);
+
+    cycle_ = std::make_unique<IndexWindowCycle>(
+        this, ADOQuery1, IndexWindowCycle::Buttons{ToolButton4, ToolButton5, ToolButton6, ToolButton7},
+        StatusBar1);
+
     DataSource1.setDataSet(&ADOQuery1);
+    DBNavigator1->setVisibleButtons(
+        {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last});
+    DBNavigator1->setFlat(true);
+    DBNavigator1->setDataSource(&DataSource1);
+    for (DBEdit* e : {DBEdit1, DBEdit2})
+        e->setDataSource(&DataSource1);
+    for (DBMemo* m : {DBMemo1, DBMemo2, DBMemo3, DBMemo4})
+        m->setDataSource(&DataSource1);
+
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton1Click(); }); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton2Click(); }); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton3Click(); }); });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton4Click(); }); });
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton5Click(); }); });
+    connect(ToolButton6, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton6Click(); }); });
+    connect(ToolButton7, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton7Click(); }); });
+
+    ADOQuery1.afterInsert.connect([this] { ClientDataSet1AfterInsert(); });
+    ADOQuery1.afterEdit.connect([this] { ClientDataSet1AfterEdit(); });
+    ADOQuery1.afterPost.connect([this] { ClientDataSet1AfterPost(); });
+    ADOQuery1.afterCancel.connect([this] { ClientDataSet1AfterCancel(); });
+    ADOQuery1.afterDelete.connect([this] { ClientDataSet1AfterDelete(); });
+    ADOQuery1.afterScroll.connect([this] { ADOQuery1AfterScroll(); });
+    FormActivation::instance().watch(this, {}, [this] { FormDeactivate(); });
+
     ADOQuery1.setSql(QStringLiteral("SELECT * FROM Hastalik"));
     // The record set opens while the window is built, on the login window's connection.
     guarded([&] { ADOQuery1.open(); });
+}
+
+void THBilgi1::ToolButton1Click() {}
+
+void THBilgi1::ToolButton2Click() {
+    close();
+}
+
+void THBilgi1::ToolButton3Click() {
+    HBul1->show();
+    HBul1->raise();
+    HBul1->activateWindow();
+}
+
+void THBilgi1::ToolButton4Click() {
+    ADOQuery1.append();
+}
+
+void THBilgi1::ToolButton5Click() {
+    cycle_->save();
+}
+
+void THBilgi1::ToolButton6Click() {
+    ADOQuery1.cancel();
+}
+
+void THBilgi1::ToolButton7Click() {
+    cycle_->deleteAsked();
+}
+
+void THBilgi1::ClientDataSet1AfterInsert() {
+    cycle_->showEditing(true);
+}
+
+void THBilgi1::ClientDataSet1AfterEdit() {
+    cycle_->showEditing(true);
+}
+
+// A save does not rewrite the counter here: after a new record it reads -1 until the next move.
+void THBilgi1::ClientDataSet1AfterPost() {
+    cycle_->showEditing(false);
+}
+
+void THBilgi1::ClientDataSet1AfterCancel() {
+    cycle_->showEditing(false);
+}
+
+void THBilgi1::ClientDataSet1AfterDelete() {
+    cycle_->showEditing(false);
+}
+
+void THBilgi1::ADOQuery1AfterScroll() {
+    cycle_->writeCounter();
+}
+
+// A No leaves the change pending: the record set stays in its state and the buttons as they are.
+void THBilgi1::FormDeactivate() {
+    cycle_->leaveAsked(IndexWindowCycle::LeaveNo::KeepPending);
 }
