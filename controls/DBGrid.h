@@ -4,11 +4,10 @@
 #include "DataSource.h"
 
 #include <QFont>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
-
-class QLineEdit;
 
 // A grid over a record set's result. It reads only the rows it shows. The current row follows the record
 // set's cursor and a click (or a cursor key) moves the cursor. Ctrl+Delete asks "Delete record?" and

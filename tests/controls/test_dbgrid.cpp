@@ -1,0 +1,459 @@
+// The data grid through real keys and clicks: the cursor and the current row following each other,
+// Ctrl+Delete, Esc, cancel on exit, in-place editing (typing, Enter, moves, appends, Esc, a column writer's
+// refusal) and rows read lazily from a large catalogue.
+#include "Connection.h"
+#include "DBGrid.h"
+#include "DatabaseError.h"
+#include "RecordSet.h"
+#include "ScriptedDialogs.h"
+#include "TestCatalogue.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+const QString Name = QStringLiteral("GenelAdi");
+
+// A window holding a grid on the plant record set and a line edit to move the focus to.
+struct Fixture {
+    ScriptedDialogs dialogs;
+    TestCatalogue cat;
+    Connection conn;
+    RecordSet rs{conn};
+    DataSource ds;
+    QWidget window;
+    DBGrid* grid;
+    QLineEdit* other;
+
+    // Plants "Bitki i" / "Latin i", Id = i, written in one statement (row-by-row inserts are slow).
+    explicit Fixture(int plants, bool editing = false) {
+        if (plants > 0) {
+            QSqlQuery q(cat.db());
+            if (!q.exec(QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO Bitkiler (GenelAdi, LatinceAdi) "
+                            "SELECT 'Bitki ' || i, 'Latin ' || i FROM n")
+                            .arg(plants)))
+                qFatal("cannot fill the catalogue");
+        }
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        rs.open();
+        ds.setDataSet(&rs);
+        auto* layout = new QVBoxLayout(&window);
+        grid = new DBGrid(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        grid->setDataSource(&ds);
+        grid->setColumns({{Name, QStringLiteral("Genel Adı"), 120},
+                          {QStringLiteral("LatinceAdi"), QStringLiteral("Latince Adı"), 120}});
+        grid->setEditing(editing);
+        window.resize(320, 260);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("window not active");
+        grid->setFocus();
+    }
+
+    QPoint cell(int row, int column = 0) const {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+    void click(int row, int column = 0) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(row, column));
+    }
+    QString shown(int row, int column = 0) const {
+        return grid->model()->index(row, column).data().toString();
+    }
+    QString mark(int row) const { return grid->model()->headerData(row, Qt::Vertical).toString(); }
+    // Keys go where the focus is, as they do for a user: the grid, or its in-place editor once open.
+    // Events are then let through, as the event loop would (the editor commits on Enter that way).
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : grid, k, m);
+        QCoreApplication::processEvents();
+    }
+    void type(const QString& text) {
+        for (QChar c : text) {
+            QWidget* w = QApplication::focusWidget();
+            QTest::sendKeyEvent(QTest::Click, w ? w : grid, Qt::Key(c.toUpper().unicode()), QString(c), {});
+        }
+    }
+    QString stored(int id) { return cat.value(QStringLiteral("Bitkiler"), id, Name).toString(); }
+};
+
+} // namespace
+
+class TestDBGrid : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clickMovesCursor_data();
+    void clickMovesCursor();
+    void moveElsewhereMovesGrid_data();
+    void moveElsewhereMovesGrid();
+    void ctrlDeleteAsks_data();
+    void ctrlDeleteAsks();
+    void escCancels_data();
+    void escCancels();
+    void cancelOnExit_data();
+    void cancelOnExit();
+    void typedCellIsSaved_data();
+    void typedCellIsSaved();
+    void keysAppend_data();
+    void keysAppend();
+    void escTwice_data();
+    void escTwice();
+    void writerRefusalKeepsTyping();
+    void writerTransforms();
+    void largeResultReadLazily();
+};
+
+void TestDBGrid::clickMovesCursor_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("scrolls");
+    QTest::newRow("browse grid, third row") << false << 2 << 3 << 1;
+    QTest::newRow("browse grid, current row") << false << 0 << 1 << 0;
+    QTest::newRow("editing grid, last row") << true << 4 << 5 << 1;
+}
+
+void TestDBGrid::clickMovesCursor() {
+    QFETCH(bool, editing);
+    QFETCH(int, row);
+    QFETCH(int, recNo);
+    QFETCH(int, scrolls);
+    Fixture f(5, editing);
+    int scrolled = 0;
+    f.rs.afterScroll.connect([&] { ++scrolled; });
+    f.click(row, 1);
+    QCOMPARE(f.rs.recNo(), recNo);
+    QCOMPARE(scrolled, scrolls);
+    QCOMPARE(f.grid->currentIndex().row(), row);
+    QCOMPARE(f.mark(row), DBGridModel::BrowseMark);
+    QVERIFY(!f.grid->cellEditor()); // a click on another row moves; it does not also open an editor
+}
+
+void TestDBGrid::moveElsewhereMovesGrid_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("last") << "last" << 199 << DBGridModel::BrowseMark << 200;
+    QTest::newRow("moveTo") << "moveTo" << 120 << DBGridModel::BrowseMark << 200;
+    QTest::newRow("append") << "append" << 200 << DBGridModel::InsertMark << 201;
+    QTest::newRow("edit") << "edit" << 0 << DBGridModel::EditMark << 200;
+    QTest::newRow("delete first") << "delete" << 0 << DBGridModel::BrowseMark << 199;
+}
+
+void TestDBGrid::moveElsewhereMovesGrid() {
+    QFETCH(QString, op);
+    QFETCH(int, row);
+    QFETCH(QString, mark);
+    QFETCH(int, rows);
+    Fixture f(200);
+    if (op == "last")
+        f.rs.last();
+    else if (op == "moveTo")
+        f.rs.moveTo(121);
+    else if (op == "append")
+        f.rs.append();
+    else if (op == "edit")
+        f.rs.edit();
+    else
+        f.rs.deleteRecord();
+    QCOMPARE(f.grid->model()->rowCount(), rows);
+    QCOMPARE(f.grid->currentIndex().row(), row);
+    QVERIFY(f.grid->selectionModel()->isRowSelected(row, {}));
+    QCOMPARE(f.mark(row), mark);
+    QCOMPARE(f.mark(row == 0 ? 1 : 0), QString());
+    QVERIFY(f.grid->viewport()->rect().contains(f.cell(row))); // scrolled into view
+    if (op == "delete")
+        QCOMPARE(f.shown(0), QStringLiteral("Bitki 2"));
+    else if (op != "append")
+        QCOMPARE(f.shown(row), QStringLiteral("Bitki %1").arg(row + 1));
+}
+
+void TestDBGrid::ctrlDeleteAsks_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<Dialogs::Button>("answer");
+    QTest::addColumn<int>("left");
+    QTest::newRow("OK deletes") << false << Dialogs::Button::Ok << 2;
+    QTest::newRow("Cancel keeps") << false << Dialogs::Button::Cancel << 3;
+    QTest::newRow("editing grid, OK deletes") << true << Dialogs::Button::Ok << 2;
+    QTest::newRow("editing grid, Cancel keeps") << true << Dialogs::Button::Cancel << 3;
+}
+
+void TestDBGrid::ctrlDeleteAsks() {
+    QFETCH(bool, editing);
+    QFETCH(Dialogs::Button, answer);
+    QFETCH(int, left);
+    Fixture f(3, editing);
+    f.click(1);
+    f.dialogs.answers.enqueue(answer);
+    f.key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    const Dialogs::Message& m = f.dialogs.shown.first();
+    QCOMPARE(m.caption, QStringLiteral("Confirm"));
+    QCOMPARE(m.text, QStringLiteral("Delete record?"));
+    QCOMPARE(m.icon, Dialogs::Icon::Question);
+    QCOMPARE(m.buttons, (QList<Dialogs::Button>{Dialogs::Button::Ok, Dialogs::Button::Cancel}));
+    QCOMPARE(m.defaultButton, Dialogs::Button::Ok);
+    QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), left);
+    QCOMPARE(f.grid->model()->rowCount(), left);
+    QCOMPARE(f.shown(1), left == 2 ? QStringLiteral("Bitki 3") : QStringLiteral("Bitki 2"));
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+}
+
+void TestDBGrid::escCancels_data() {
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<QString>("events");
+    QTest::newRow("pending insert") << true << "cancel scroll";
+    QTest::newRow("pending edit") << false << "cancel";
+}
+
+void TestDBGrid::escCancels() {
+    QFETCH(bool, append);
+    QFETCH(QString, events);
+    Fixture f(3);
+    f.click(1);
+    append ? f.rs.append() : f.rs.edit();
+    f.rs.setValue(Name, QStringLiteral("Taslak"));
+    QStringList log;
+    f.rs.afterCancel.connect([&] { log << "cancel"; });
+    f.rs.afterScroll.connect([&] { log << "scroll"; });
+    f.key(Qt::Key_Escape);
+    QCOMPARE(log.join(' '), events);
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.grid->model()->rowCount(), 3);
+    QCOMPARE(f.grid->currentIndex().row(), append ? 2 : 1);
+    QCOMPARE(f.shown(1), QStringLiteral("Bitki 2"));
+    QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), 3);
+}
+
+void TestDBGrid::cancelOnExit_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("touched");
+    QTest::addColumn<DataSetState>("state");
+    QTest::newRow("untouched insert is cancelled") << false << false << DataSetState::Browse;
+    QTest::newRow("touched insert stays") << false << true << DataSetState::Insert;
+    QTest::newRow("editing grid, untouched insert is cancelled") << true << false << DataSetState::Browse;
+}
+
+void TestDBGrid::cancelOnExit() {
+    QFETCH(bool, editing);
+    QFETCH(bool, touched);
+    QFETCH(DataSetState, state);
+    Fixture f(3, editing);
+    f.rs.append();
+    if (touched)
+        f.rs.setValue(Name, QStringLiteral("Yeni"));
+    QVERIFY(f.grid->hasFocus());
+    f.other->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.rs.state(), state);
+    QCOMPARE(f.grid->model()->rowCount(), touched ? 4 : 3);
+}
+
+void TestDBGrid::typedCellIsSaved_data() {
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("recNo");
+    QTest::newRow("Enter, then Down") << "down" << 3;
+    QTest::newRow("Enter, then a click on another row") << "click" << 1;
+    QTest::newRow("Tab to the next cell, then Up") << "tab-up" << 1;
+}
+
+void TestDBGrid::typedCellIsSaved() {
+    QFETCH(QString, leave);
+    QFETCH(int, recNo);
+    Fixture f(4, true);
+    f.click(1);
+    f.type("Nane");
+    QVERIFY(f.grid->cellEditor());
+    QCOMPARE(f.rs.state(), DataSetState::Edit); // the first typed key began the edit
+    QCOMPARE(f.mark(1), DBGridModel::EditMark);
+    if (leave == "tab-up") {
+        f.key(Qt::Key_Tab);
+        QCOMPARE(f.grid->currentIndex(), f.grid->model()->index(1, 1));
+    } else {
+        f.key(Qt::Key_Return);
+        QVERIFY(!f.grid->cellEditor());
+    }
+    // The field holds the text; the record is saved only when the row is left.
+    QCOMPARE(f.rs.value(Name).toString(), QStringLiteral("Nane"));
+    QCOMPARE(f.stored(2), QStringLiteral("Bitki 2"));
+    if (leave == "click")
+        f.click(0);
+    else
+        f.key(leave == "down" ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(f.stored(2), QStringLiteral("Nane"));
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.rs.recNo(), recNo);
+    QCOMPARE(f.shown(1), QStringLiteral("Nane"));
+}
+
+void TestDBGrid::keysAppend_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Insert") << "insert";
+    QTest::newRow("Down on the last row") << "down";
+    QTest::newRow("Tab from the last cell of the last row") << "tab";
+    QTest::newRow("Down from a typed new row saves it and appends") << "typed-down";
+}
+
+void TestDBGrid::keysAppend() {
+    QFETCH(QString, how);
+    Fixture f(3, true);
+    if (how == "insert") {
+        f.click(0);
+        f.key(Qt::Key_Insert);
+    } else if (how == "down") {
+        f.click(2);
+        f.key(Qt::Key_Down);
+    } else if (how == "tab") {
+        f.click(2, 1);
+        f.key(Qt::Key_Tab);
+    } else {
+        f.click(0);
+        f.key(Qt::Key_Insert);
+        f.type("Ada");
+        f.key(Qt::Key_Return);
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), 4);
+    }
+    const int rows = how == "typed-down" ? 5 : 4;
+    QCOMPARE(f.rs.state(), DataSetState::Insert);
+    QCOMPARE(f.grid->model()->rowCount(), rows);
+    QCOMPARE(f.grid->currentIndex().row(), rows - 1);
+    if (how == "tab")
+        QCOMPARE(f.grid->currentIndex().column(), 0);
+    QCOMPARE(f.mark(rows - 1), DBGridModel::InsertMark);
+    // An untouched new row is not followed by another one.
+    f.key(Qt::Key_Down);
+    QCOMPARE(f.grid->model()->rowCount(), rows);
+    // Typed into and left, it is saved.
+    f.type("Yeni");
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Up);
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), rows);
+    QCOMPARE(f.shown(rows - 1), QStringLiteral("Yeni"));
+}
+
+void TestDBGrid::escTwice_data() {
+    QTest::addColumn<bool>("append");
+    QTest::newRow("typed into a record") << false;
+    QTest::newRow("typed into a new row") << true;
+}
+
+void TestDBGrid::escTwice() {
+    QFETCH(bool, append);
+    Fixture f(3, true);
+    f.click(1);
+    if (append)
+        f.key(Qt::Key_Insert);
+    const int row = append ? 3 : 1;
+    f.type("Kekik");
+    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("Kekik"));
+    f.key(Qt::Key_Escape);
+    QVERIFY(!f.grid->cellEditor());
+    QCOMPARE(f.shown(row), append ? QString() : QStringLiteral("Bitki 2"));
+    QCOMPARE(f.rs.state(), append ? DataSetState::Insert : DataSetState::Edit);
+    f.key(Qt::Key_Escape);
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.grid->model()->rowCount(), 3);
+    QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), 3);
+    QCOMPARE(f.stored(2), QStringLiteral("Bitki 2"));
+}
+
+void TestDBGrid::writerRefusalKeepsTyping() {
+    Fixture f(3, true);
+    f.grid->setColumnWriter(Name, [](const QVariant& v) {
+        if (v.toString().size() > 5)
+            throw DatabaseError(QStringLiteral("En çok 5 karakter."));
+        return v;
+    });
+    f.click(1);
+    f.type("Uzun ad");
+    f.key(Qt::Key_Return);
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("En çok 5 karakter.")});
+    QVERIFY(f.grid->cellEditor());
+    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("Uzun ad"));
+    QCOMPARE(f.rs.state(), DataSetState::Edit);
+    QCOMPARE(f.rs.value(Name).toString(), QStringLiteral("Bitki 2"));
+    QCoreApplication::processEvents();
+
+    // Leaving the row is refused too, once per attempt, and the cursor stays.
+    f.click(0);
+    QCOMPARE(f.dialogs.shown.size(), 2);
+    QCOMPARE(f.rs.recNo(), 2);
+    QCOMPARE(f.grid->cellEditor()->text(), QStringLiteral("Uzun ad"));
+
+    // A move made elsewhere (a navigator) is stopped by the same refusal.
+    QCoreApplication::processEvents();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.rs.next());
+    QCOMPARE(f.rs.recNo(), 2);
+    QCOMPARE(f.stored(2), QStringLiteral("Bitki 2"));
+
+    // Corrected, it goes through.
+    f.grid->cellEditor()->selectAll();
+    f.type("Kısa");
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Down);
+    QCOMPARE(f.stored(2), QStringLiteral("Kısa"));
+}
+
+void TestDBGrid::writerTransforms() {
+    Fixture f(2, true);
+    f.grid->setColumnDisplay(Name,
+                             [](const QVariant& v) { return QVariant(QString(v.toString().size(), '*')); });
+    f.grid->setColumnWriter(Name, [](const QVariant& v) { return QVariant(v.toString().toUpper()); });
+    QCOMPARE(f.shown(1), QStringLiteral("*******"));
+    f.click(1);
+    f.key(Qt::Key_F2);
+    QCOMPARE(f.grid->cellEditor()->text(), QString()); // a masked value is not revealed for editing
+    f.type("gizli");
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Up);
+    QCOMPARE(f.stored(2), QStringLiteral("GIZLI"));
+    QCOMPARE(f.shown(1), QStringLiteral("*****"));
+}
+
+namespace {
+// Counts the rows SQLite hands out for statements reading more than one column: whole records, as
+// opposed to the key scan of an open.
+int recordRowsRead = 0;
+int countRecordRows(unsigned, void*, void* stmt, void*) {
+    if (sqlite3_column_count(static_cast<sqlite3_stmt*>(stmt)) > 1)
+        ++recordRowsRead;
+    return 0;
+}
+} // namespace
+
+void TestDBGrid::largeResultReadLazily() {
+    constexpr int Rows = 100000;
+    Fixture f(Rows);
+    sqlite3_trace_v2(f.conn.handle(), SQLITE_TRACE_ROW, countRecordRows, nullptr);
+    recordRowsRead = 0;
+    QCOMPARE(f.grid->model()->rowCount(), Rows);
+    f.grid->viewport()->repaint();
+    f.rs.moveTo(50001);
+    f.grid->viewport()->repaint();
+    QCOMPARE(f.grid->currentIndex().row(), 50000);
+    QCOMPARE(f.shown(50001), QStringLiteral("Bitki 50002"));
+    f.click(49999);
+    QCOMPARE(f.rs.recNo(), 50000);
+    f.rs.last();
+    f.grid->viewport()->repaint();
+    QCOMPARE(f.shown(Rows - 2, 1), QStringLiteral("Latin %1").arg(Rows - 1));
+    sqlite3_trace_v2(f.conn.handle(), 0, nullptr, nullptr);
+    QVERIFY2(recordRowsRead < 1000, qPrintable(QString::number(recordRowsRead)));
+}
+
+QTEST_MAIN(TestDBGrid)
+#include "test_dbgrid.moc"
