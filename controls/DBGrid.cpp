@@ -70,9 +70,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
     v->setSectionsClickable(false);
     v->setHighlightSections(false);
     v->setMinimumSectionSize(1);
-    v->setDefaultSectionSize(fontMetrics().height() + 4);
     v->setDefaultAlignment(Qt::AlignCenter);
-    v->setFixedWidth(fontMetrics().height() + 2);
+    fitRowsToFont();
 
     connect(model_, &DBGridModel::cursorRowChanged, this, &DBGrid::followCursor);
     connect(model_, &DBGridModel::columnsReset, this, &DBGrid::applyColumns);
@@ -85,6 +84,18 @@ DBGrid::~DBGrid() {
 
 RecordSet* DBGrid::recordSet() const {
     return model_->recordSet();
+}
+
+void DBGrid::fitRowsToFont() {
+    const int h = fontMetrics().height();
+    verticalHeader()->setDefaultSectionSize(h + 4);
+    verticalHeader()->setFixedWidth(h + 2);
+}
+
+void DBGrid::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitRowsToFont(); // windows set their design's font after building the grid
 }
 
 void DBGrid::setDataSource(DataSource* ds) {
@@ -322,22 +333,28 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 // Keyboard moves go through the record set: the grid shows whichever row the cursor actually reaches.
+// Up and Down are the record set's prior and next, so the edges behave as there (a next on the last row
+// sets the end mark). With editing on, Down on the last row and Tab from the last cell append, and an
+// untouched new row is left by Up (cancelled) but not followed by another.
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     RecordSet* rs = recordSet();
     const QModelIndex cur = currentIndex();
     if (!rs || !rs->active() || model_->rowCount() == 0)
         return QTableView::moveCursor(action, modifiers);
+    // A key that leaves the cell writes what was typed in it first; a refusal keeps the cell.
+    if (!commitEditor())
+        return cur;
     const int column = cur.isValid() ? cur.column() : firstVisualColumn();
     const int lastRow = model_->rowCount() - 1;
     const bool untouchedInsert = rs->state() == DataSetState::Insert && !rs->modified();
     const auto here = [&](int col) { return model_->index(std::max(model_->cursorRow(), 0), col); };
-    const auto append = [&](int col) {
-        if (commitEditor())
-            guarded([&] { rs->append(); });
+    const auto run = [&](auto op, int col) {
+        guarded(op);
         return here(col);
     };
+    const auto append = [&] { rs->append(); };
+    const auto cancel = [&] { rs->cancel(); };
 
-    QModelIndex target;
     if (editing_ && cur.isValid()) {
         const QHeaderView* h = horizontalHeader();
         const int visual = h->visualIndex(column);
@@ -346,41 +363,37 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
             if (untouchedInsert)
                 return here(column);
             if (model_->cursorRow() == lastRow)
-                return append(column);
+                return run(append, column);
             break;
         case MoveUp:
-            if (untouchedInsert) {
-                guarded([&] { rs->cancel(); });
-                return here(column);
-            }
+            if (untouchedInsert)
+                return run(cancel, column);
             break;
         case MoveNext:
             if (visual < model_->columnCount() - 1)
                 return model_->index(cur.row(), h->logicalIndex(visual + 1));
             if (cur.row() < lastRow)
-                target = model_->index(cur.row() + 1, firstVisualColumn());
-            else if (untouchedInsert)
+                return run([&] { rs->next(); }, firstVisualColumn());
+            if (untouchedInsert)
                 return model_->index(cur.row(), firstVisualColumn());
-            else
-                return append(firstVisualColumn());
-            break;
+            return run(append, firstVisualColumn());
         case MovePrevious:
             if (visual > 0)
                 return model_->index(cur.row(), h->logicalIndex(visual - 1));
-            if (untouchedInsert) {
-                guarded([&] { rs->cancel(); });
-                return here(lastVisualColumn());
-            }
+            if (untouchedInsert)
+                return run(cancel, lastVisualColumn());
             if (cur.row() == 0)
                 return cur;
-            target = model_->index(cur.row() - 1, lastVisualColumn());
-            break;
+            return run([&] { rs->prior(); }, lastVisualColumn());
         default:
             break;
         }
     }
-    if (!target.isValid())
-        target = QTableView::moveCursor(action, modifiers);
+    if (action == MoveDown)
+        return run([&] { rs->next(); }, column);
+    if (action == MoveUp)
+        return run([&] { rs->prior(); }, column);
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
     if (!target.isValid() || target.row() == model_->cursorRow())
         return target;
     moveToRow(target.row());
@@ -406,7 +419,9 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     QTableView::mouseDoubleClickEvent(e);
-    if (indexAt(e->position().toPoint()).isValid())
+    // Only when the first click reached the row (a refused save keeps the cursor where it was).
+    const QModelIndex index = indexAt(e->position().toPoint());
+    if (index.isValid() && index.row() == model_->cursorRow())
         Q_EMIT doubleClickedRecord();
 }
 

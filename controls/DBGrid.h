@@ -52,6 +52,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyboardSearch(const QString& search) override;
     void commitData(QWidget* editor) override;
@@ -67,6 +68,7 @@ private:
     void writeToField() override; // the editor's typed text into its field; throws when refused
     void followCursor();
     void applyColumns();
+    void fitRowsToFont();
     bool moveToRow(int row); // moves the record set's cursor; false when it did not move there
     bool commitEditor();     // writeToField() with the refusal shown; false when refused
     void refreshEditor();    // a cancel elsewhere takes back what the editor holds

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void cancelOnExit();
     void typedCellIsSaved_data();
     void typedCellIsSaved();
+    void keysMoveCursor_data();
+    void keysMoveCursor();
     void keysAppend_data();
     void keysAppend();
     void escTwice_data();
@@ -262,14 +264,23 @@ void TestDBGrid::cancelOnExit() {
 }
 
 void TestDBGrid::typedCellIsSaved_data() {
+    QTest::addColumn<QString>("commit"); // the key that ends the cell first, if any
     QTest::addColumn<QString>("leave");
     QTest::addColumn<int>("recNo");
-    QTest::newRow("Enter, then Down") << "down" << 3;
-    QTest::newRow("Enter, then a click on another row") << "click" << 1;
-    QTest::newRow("Tab to the next cell, then Up") << "tab-up" << 1;
+    QTest::newRow("Enter, then Down") << "enter"
+                                      << "down" << 3;
+    QTest::newRow("Enter, then a click on another row") << "enter"
+                                                        << "click" << 1;
+    QTest::newRow("Tab to the next cell, then Up") << "tab"
+                                                   << "up" << 1;
+    QTest::newRow("Down straight from the editor") << ""
+                                                   << "down" << 3;
+    QTest::newRow("a click straight from the editor") << ""
+                                                      << "click" << 1;
 }
 
 void TestDBGrid::typedCellIsSaved() {
+    QFETCH(QString, commit);
     QFETCH(QString, leave);
     QFETCH(int, recNo);
     Fixture f(4, true);
@@ -278,16 +289,14 @@ void TestDBGrid::typedCellIsSaved() {
     QVERIFY(f.grid->cellEditor());
     QCOMPARE(f.rs.state(), DataSetState::Edit); // the first typed key began the edit
     QCOMPARE(f.mark(1), DBGridModel::EditMark);
-    if (leave == "tab-up") {
-        f.key(Qt::Key_Tab);
-        QCOMPARE(f.grid->currentIndex(), f.grid->model()->index(1, 1));
-    } else {
-        f.key(Qt::Key_Return);
-        QVERIFY(!f.grid->cellEditor());
+    if (!commit.isEmpty()) {
+        f.key(commit == "tab" ? Qt::Key_Tab : Qt::Key_Return);
+        if (commit == "tab")
+            QCOMPARE(f.grid->currentIndex(), f.grid->model()->index(1, 1));
+        // The field holds the text; the record is saved only when the row is left.
+        QCOMPARE(f.rs.value(Name).toString(), QStringLiteral("Nane"));
+        QCOMPARE(f.stored(2), QStringLiteral("Bitki 2"));
     }
-    // The field holds the text; the record is saved only when the row is left.
-    QCOMPARE(f.rs.value(Name).toString(), QStringLiteral("Nane"));
-    QCOMPARE(f.stored(2), QStringLiteral("Bitki 2"));
     if (leave == "click")
         f.click(0);
     else
@@ -296,6 +305,43 @@ void TestDBGrid::typedCellIsSaved() {
     QCOMPARE(f.rs.state(), DataSetState::Browse);
     QCOMPARE(f.rs.recNo(), recNo);
     QCOMPARE(f.shown(1), QStringLiteral("Nane"));
+}
+
+void TestDBGrid::keysMoveCursor_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("scrolls");
+    QTest::newRow("Down") << false << 1 << Qt::Key_Down << 2 << 1;
+    QTest::newRow("Up at the top: nothing") << false << 1 << Qt::Key_Up << 1 << 0;
+    QTest::newRow("Down on the last row sets the end mark") << false << 5 << Qt::Key_Down << 5 << 1;
+    QTest::newRow("Up") << false << 5 << Qt::Key_Up << 4 << 1;
+    QTest::newRow("End of result") << false << 2 << Qt::Key_End << 5 << 1;
+    QTest::newRow("editing grid, Up") << true << 3 << Qt::Key_Up << 2 << 1;
+    QTest::newRow("editing grid, Tab on the last cell goes to the next row")
+        << true << 3 << Qt::Key_Tab << 4 << 1;
+}
+
+void TestDBGrid::keysMoveCursor() {
+    QFETCH(bool, editing);
+    QFETCH(int, from);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, recNo);
+    QFETCH(int, scrolls);
+    Fixture f(5, editing);
+    if (from > 1)
+        f.rs.moveTo(from);
+    if (key == Qt::Key_Tab)
+        f.grid->setCurrentIndex(f.grid->model()->index(from - 1, 1));
+    int scrolled = 0;
+    f.rs.afterScroll.connect([&] { ++scrolled; });
+    f.key(key, key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+    QCOMPARE(f.rs.recNo(), recNo);
+    QCOMPARE(scrolled, scrolls);
+    QCOMPARE(f.grid->currentIndex().row(), recNo - 1);
+    if (from == 5 && key == Qt::Key_Down)
+        QVERIFY(f.rs.eof());
 }
 
 void TestDBGrid::keysAppend_data() {
@@ -336,9 +382,8 @@ void TestDBGrid::keysAppend() {
     // An untouched new row is not followed by another one.
     f.key(Qt::Key_Down);
     QCOMPARE(f.grid->model()->rowCount(), rows);
-    // Typed into and left, it is saved.
+    // Typed into and left (Up straight from the editor), it is saved.
     f.type("Yeni");
-    f.key(Qt::Key_Return);
     f.key(Qt::Key_Up);
     QCOMPARE(f.rs.state(), DataSetState::Browse);
     QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), rows);
