@@ -6,6 +6,7 @@
 #include "NewCatalogue.h"
 #include "PasswordHash.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <sodium.h>
@@ -56,7 +57,8 @@ int cmdInit(const QStringList& args, CommandIo& io) {
         const NewCatalogue::Result r = NewCatalogue::create(options, {});
         io.out << "Boş katalog oluşturuldu: " << r.path << "\n";
         reportTemplates(io, r);
-        io.out << "Henüz kullanıcı yok; eklemek için: kelvora-db user add AD\n";
+        io.out << "Henüz kullanıcı yok; eklemek için: kelvora-db user add AD "
+               << QFileInfo(r.path).absolutePath() << "\n";
         return 0;
     });
 }
@@ -82,9 +84,10 @@ int cmdDemo(const QStringList& args, CommandIo& io) {
                << "  " << counts.plants << " bitki (" << counts.pictures << " tanesi resimli), "
                << counts.diseases << " hastalık, 1 kullanıcı\n";
         reportTemplates(io, r);
-        io.out
-            << "\nKullanıcı: admin  Parola: " << password << "\n"
-            << "Bu parolayı şimdi not edin: bir daha gösterilmez, veritabanında yalnızca özeti saklanır.\n";
+        io.out << "\nKullanıcı: admin  Parola: " << password << "\n"
+               << "Bu parolayı şimdi not edin: bir daha gösterilmez, veritabanında yalnızca özeti saklanır.\n"
+               << "Değiştirmek için: kelvora-db user passwd admin " << QFileInfo(r.path).absolutePath()
+               << "\n";
         return 0;
     });
 }

@@ -1,0 +1,262 @@
+// The plant record set on a catalogue of a million plants, against raw SQLite measured in the same run:
+//   open  (RecordSet "SELECT * FROM Bitkiler")      vs  SELECT Id FROM Bitkiler, a full key scan
+//   next  (one move, the record read in full)       vs  one row read by key, all columns
+//   resident memory after open, on a catalogue with memos and pictures and on one with names only.
+// The catalogues are generated once into a cache folder (KELVORA_BENCH_CACHE, default bench-data beside
+// this program); KELVORA_BENCH_PLANTS sets their size (default 1000000) for quicker runs.
+#include "Connection.h"
+#include "NewCatalogue.h"
+#include "RecordSet.h"
+#include "Schema.h"
+#include "SyntheticCatalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+qint64 plantCount() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("KELVORA_BENCH_PLANTS").toLongLong(&ok);
+    return ok && n > 0 ? n : 1'000'000;
+}
+
+QString cacheFolder() {
+    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
+}
+
+// "full": memos and a picture on every plant; "names": the same plants with memos and pictures NULL.
+QString catalogue(bool full) {
+    const QString folder = QStringLiteral("%1/bitkiler-%2-%3")
+                               .arg(cacheFolder())
+                               .arg(plantCount())
+                               .arg(full ? QStringLiteral("full") : QStringLiteral("names"));
+    const QString path = folder + QStringLiteral("/DATA.tnv");
+    if (QFile::exists(path))
+        return path;
+    std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
+    QElapsedTimer t;
+    t.start();
+    SyntheticCatalogue::Options o;
+    o.plants = plantCount();
+    o.memos = o.pictures = full;
+    NewCatalogue::Options where;
+    where.folder = folder;
+    where.writeTemplates = false;
+    where.bulk = true;
+    NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, o); });
+    std::fprintf(stderr, "  done in %.1f s, %.0f MB\n", t.elapsed() / 1000.0,
+                 QFileInfo(path).size() / 1048576.0);
+    return path;
+}
+
+double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+class RawDb {
+public:
+    explicit RawDb(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~RawDb() {
+        sqlite3_finalize(stmt_);
+        sqlite3_close(db_);
+    }
+    sqlite3_stmt* prepare(const QString& sql) {
+        sqlite3_finalize(stmt_);
+        sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt_, nullptr);
+        return stmt_;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The baselines.
+void BM_RawKeyScan(benchmark::State& state) {
+    RawDb db(catalogue(true));
+    sqlite3_stmt* s = db.prepare(QStringLiteral("SELECT Id FROM Bitkiler"));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        qint64 sum = 0;
+        rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(s, 0);
+            ++rows;
+        }
+        sqlite3_reset(s);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_RawRowRead(benchmark::State& state) {
+    RawDb db(catalogue(true));
+    QStringList cols;
+    for (const FieldDef& f : Schema::plants().fields)
+        cols << QLatin1Char('"') + f.name + QLatin1Char('"');
+    sqlite3_stmt* s = db.prepare(QStringLiteral("SELECT %1 FROM Bitkiler WHERE Id = ?").arg(cols.join(',')));
+    const qint64 n = plantCount();
+    qint64 id = 0, bytes = 0;
+    for (auto _ : state) {
+        id = id % n + 1; // the same walk a run of next() makes
+        sqlite3_bind_int64(s, 1, id);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const void* p = sqlite3_column_type(s, c) == SQLITE_BLOB ? sqlite3_column_blob(s, c)
+                                                                         : sqlite3_column_text(s, c);
+                benchmark::DoNotOptimize(p);
+                bytes += sqlite3_column_bytes(s, c);
+            }
+        sqlite3_reset(s);
+    }
+    state.counters["bytes_per_row"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// The record set.
+void BM_RecordSetOpen(benchmark::State& state) {
+    Connection connection(QStringLiteral("ADOConnection1"), catalogue(true));
+    connection.open();
+    RecordSet rs(connection);
+    for (auto _ : state) {
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler")); // closes
+        rs.open();
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+    state.counters["rows"] = double(rs.recordCount());
+}
+
+void BM_RecordSetNext(benchmark::State& state) {
+    Connection connection(QStringLiteral("ADOConnection1"), catalogue(true));
+    connection.open();
+    RecordSet rs(connection);
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    for (auto _ : state) {
+        rs.next();
+        if (rs.eof()) {
+            state.PauseTiming();
+            rs.first();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(rs.value(QStringLiteral("GenelAdi")));
+    }
+}
+
+void memoryAfterOpen(benchmark::State& state, bool full) {
+    const QString path = catalogue(full);
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = residentMb();
+        Connection connection(QStringLiteral("ADOConnection1"), path);
+        RecordSet rs(connection);
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        rs.open();
+        const double after = residentMb();
+        state.counters["rss_MB"] = after;
+        state.counters["rss_growth_MB"] = after - before;
+    }
+}
+void BM_MemoryAfterOpen_MemosAndPictures(benchmark::State& state) {
+    memoryAfterOpen(state, true);
+}
+void BM_MemoryAfterOpen_NamesOnly(benchmark::State& state) {
+    memoryAfterOpen(state, false);
+}
+
+// Memory first, while the heap is still clean.
+BENCHMARK(BM_MemoryAfterOpen_NamesOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryAfterOpen_MemosAndPictures)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawKeyScan)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RecordSetOpen)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RawRowRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordSetNext)->Unit(benchmark::kMicrosecond);
+
+// Shows each run as usual and keeps what the summary compares.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                const std::string& name = r.run_name.function_name;
+                real_[name] = r.real_accumulated_time / double(r.iterations);
+                cpu_[name] = r.cpu_accumulated_time / double(r.iterations);
+                for (const auto& [counter, value] : r.counters)
+                    counters_[name + "." + counter] = value.value;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void summary() const {
+        std::printf("\nSummary, %lld plants, same run:\n", static_cast<long long>(plantCount()));
+        ratio("open / raw key scan", "BM_RecordSetOpen", "BM_RawKeyScan", 2);
+        ratio("next / raw row read", "BM_RecordSetNext", "BM_RawRowRead", 3);
+        const auto full = counters_.find("BM_MemoryAfterOpen_MemosAndPictures.rss_growth_MB");
+        const auto names = counters_.find("BM_MemoryAfterOpen_NamesOnly.rss_growth_MB");
+        if (full != counters_.end() && names != counters_.end())
+            std::printf("  memory growth on open: %.1f MB with memos and pictures, %.1f MB names only "
+                        "(goal: the same)\n",
+                        full->second, names->second);
+    }
+
+private:
+    // Both clocks: on a busy machine the wall clock also counts time spent waiting for a core.
+    void ratio(const char* what, const std::string& measured, const std::string& baseline,
+               double goal) const {
+        if (!real_.count(measured) || !real_.count(baseline) || real_.at(baseline) <= 0 ||
+            cpu_.at(baseline) <= 0)
+            return;
+        const double real = real_.at(measured) / real_.at(baseline),
+                     cpu = cpu_.at(measured) / cpu_.at(baseline);
+        std::printf("  %-20s = %5.2f wall, %5.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
+                    std::min(real, cpu) <= goal ? "met" : "MISSED");
+    }
+    std::map<std::string, double> real_, cpu_;
+    std::map<std::string, double> counters_;
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the generator draws its pictures with QPainter
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QDir().mkpath(cacheFolder());
+    try {
+        catalogue(false);
+        catalogue(true);
+    } catch (const NewCatalogue::Refusal& r) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", qPrintable(r.message));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", e.what());
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary();
+    benchmark::Shutdown();
+    return 0;
+}
