@@ -244,6 +244,12 @@ bool ReportPages::layoutFor(int milliseconds) {
     return layoutComplete();
 }
 
+void ReportPages::layoutThrough(int page) {
+    // Until an item starts beyond the page: then every item that reaches the page is placed.
+    while (next_ < items_.size() && (placements_.empty() || placements_.back().page <= page))
+        placeNext();
+}
+
 void ReportPages::layoutAll() {
     while (next_ < items_.size())
         placeNext();
@@ -263,8 +269,7 @@ int ReportPages::firstItemOn(int page) const {
 // ---- painting and text -------------------------------------------------------------------------------
 
 void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highlight) {
-    while (next_ < items_.size() && (placements_.empty() || placements_.back().page <= page))
-        placeNext();
+    layoutThrough(page);
 
     const QString needle = highlight ? foldInPlace(highlight->needle) : QString();
     painter.save();
@@ -318,8 +323,7 @@ void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highli
 }
 
 QString ReportPages::pageText(int page) {
-    while (next_ < items_.size() && (placements_.empty() || placements_.back().page <= page))
-        placeNext();
+    layoutThrough(page);
     QStringList lines;
     const auto collect = [&](QTextDocument& doc, double from, double to, bool spacer) {
         const QAbstractTextDocumentLayout* layout = doc.documentLayout();
@@ -378,11 +382,16 @@ std::optional<ReportPages::Match> ReportPages::find(const QString& needle, const
     return std::nullopt;
 }
 
-int ReportPages::pageOf(const Match& m) {
+ReportPages::Match ReportPages::startOf(int page) {
+    layoutThrough(page);
+    return Match{qBound(0, firstItemOn(page), qMax(0, int(items_.size()) - 1)), -1, 0};
+}
+
+std::pair<int, double> ReportPages::locate(const Match& m) {
     while (next_ < items_.size() && int(placements_.size()) <= m.item)
         placeNext();
     if (m.item < 0 || m.item >= int(placements_.size()))
-        return 0;
+        return {0, 0.0};
     SafeTextDocument& doc = docFor(m.item);
     const int position = spacerOf(m.item) + m.start;
     const QTextBlock block = doc.findBlock(position);
@@ -392,5 +401,6 @@ int ReportPages::pageOf(const Match& m) {
         if (line.isValid())
             y += line.y();
     }
-    return placements_[m.item].page + qMax(0, int(std::floor(y / body_.height())));
+    const int k = qMax(0, int(std::floor(y / body_.height())));
+    return {placements_[m.item].page + k, body_.top() + y - k * body_.height()};
 }

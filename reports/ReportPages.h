@@ -46,7 +46,8 @@ public:
     bool layoutComplete() const { return captured_ && next_ >= items_.size(); }
     bool layoutFor(int milliseconds); // lays out for about that long; true when complete
     void layoutAll();
-    int pageCount() const; // pages laid out so far; all of them once complete
+    void layoutThrough(int page); // at least as far as that page
+    int pageCount() const;        // pages laid out so far; all of them once complete
 
     QPageLayout pageLayout() const { return tmpl_.pageLayout(); }
     QSizeF paperSize() const { return paper_; } // in units
@@ -68,8 +69,12 @@ public:
     QString pageText(int page);
 
     // Turkish-case-insensitive search from just after (or before) a match; wraps around once.
+    // A search that starts at a page begins from its first section: find(needle, startOf(page), false).
     std::optional<Match> find(const QString& needle, const std::optional<Match>& from, bool backward);
-    int pageOf(const Match& m);
+    Match startOf(int page);
+    int pageOf(const Match& m) { return locate(m).first; }
+    // The page of a match and its height on that page's paper, in units.
+    std::pair<int, double> locate(const Match& m);
 
 private:
     struct Item {

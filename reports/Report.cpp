@@ -1,0 +1,118 @@
+#include "Report.h"
+
+#include "DataSource.h"
+#include "DatabaseError.h"
+#include "Dialogs.h"
+#include "ReportBuilder.h"
+#include "ReportDesigner.h"
+#include "ReportPreview.h"
+#include "ReportProgress.h"
+#include "ReportTemplate.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+struct Report::Impl {
+    QString title;
+    DataSource* data = nullptr;
+    QString fileName;
+    ReportTemplate content;
+};
+
+Report::Report(QString title, DataSource* data) : d(new Impl) {
+    d->title = std::move(title);
+    d->data = data;
+}
+
+Report::~Report() {
+    delete d;
+}
+
+const QString& Report::title() const {
+    return d->title;
+}
+DataSource* Report::dataSource() const {
+    return d->data;
+}
+RecordSet* Report::recordSet() const {
+    return d->data ? d->data->dataSet() : nullptr;
+}
+const QString& Report::fileName() const {
+    return d->fileName;
+}
+ReportTemplate& Report::content() {
+    return d->content;
+}
+const ReportTemplate& Report::content() const {
+    return d->content;
+}
+bool Report::hasPages() const {
+    return d->content.hasPage();
+}
+void Report::setContent(const ReportTemplate& content) {
+    d->content = content;
+}
+void Report::setFileName(const QString& fileName) {
+    d->fileName = fileName;
+}
+
+void Report::loadFromFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return;
+    QFile file(fileName);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
+    // Read one byte more than allowed, so that a larger file is refused without reading all of it.
+    const QByteArray bytes = file.read(ReportTemplate::MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (bytes.isEmpty()) {
+        d->content.clear();
+        d->fileName = fileName;
+        return;
+    }
+    try {
+        d->content = ReportTemplate::fromXml(bytes);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("%1 okunamadı: %2").arg(fileName, e.message()));
+    }
+    d->fileName = fileName;
+}
+
+void Report::showReport(QWidget* parent) {
+    if (!hasPages())
+        return;
+    RecordSet* rs = recordSet();
+    if (!rs)
+        throw DatabaseError(QStringLiteral("%1 raporunun bağlı olduğu kayıt kümesi yok").arg(d->title));
+
+    ReportProgress progress(d->title, parent);
+    progress.show();
+    ReportBuilder::Result result;
+    try {
+        result = ReportBuilder::run(d->content, *rs, d->title,
+                                    [&](int done, int total) { return progress.step(done, total); });
+    } catch (...) {
+        progress.hide(); // a template error: the error box, and no preview
+        throw;
+    }
+    if (result.cancelled)
+        return;
+    if (!result.error.isEmpty()) {
+        Dialogs::showException(result.error);
+        progress.waitAfterError(result.error);
+    }
+    progress.hide();
+    if (!result.pages)
+        return;
+    ReportPreview preview(std::move(result.pages), d->title, parent);
+    preview.exec();
+}
+
+void Report::designReport(QWidget* parent) {
+    if (!hasPages())
+        d->content = ReportTemplate::blank(); // and it stays, as an empty page, after the designer
+    ReportDesigner designer(*this, parent);
+    designer.exec();
+}
