@@ -106,10 +106,11 @@ void type(QWidget* w, const QString& text) {
     }
 }
 
+// Shows a window and gives it the keyboard focus, as a click into it does.
 void showActive(QWidget* w) {
     w->show();
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle());
 }
 
 // Runs the user's steps, space-separated: type (into the Latin name), new, save, cancel, delete-yes,
