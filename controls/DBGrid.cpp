@@ -339,8 +339,14 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     RecordSet* rs = recordSet();
     const QModelIndex cur = currentIndex();
-    if (!rs || !rs->active() || model_->rowCount() == 0)
+    if (!rs || !rs->active())
         return QTableView::moveCursor(action, modifiers);
+    if (model_->rowCount() == 0) {
+        // An empty result has no cell to type in: with editing on, Down starts a new row instead.
+        if (editing_ && action == MoveDown)
+            guarded([&] { rs->append(); });
+        return model_->index(model_->cursorRow(), firstVisualColumn());
+    }
     // A key that leaves the cell writes what was typed in it first; a refusal keeps the cell.
     if (!commitEditor())
         return cur;

@@ -346,16 +346,21 @@ void TestDBGrid::keysMoveCursor() {
 
 void TestDBGrid::keysAppend_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Insert") << "insert";
-    QTest::newRow("Down on the last row") << "down";
-    QTest::newRow("Tab from the last cell of the last row") << "tab";
-    QTest::newRow("Down from a typed new row saves it and appends") << "typed-down";
+    QTest::addColumn<int>("plants");
+    QTest::newRow("Insert") << "insert" << 3;
+    QTest::newRow("Down on the last row") << "down" << 3;
+    QTest::newRow("Down on an empty result") << "down-empty" << 0;
+    QTest::newRow("Tab from the last cell of the last row") << "tab" << 3;
+    QTest::newRow("Down from a typed new row saves it and appends") << "typed-down" << 3;
 }
 
 void TestDBGrid::keysAppend() {
     QFETCH(QString, how);
-    Fixture f(3, true);
-    if (how == "insert") {
+    QFETCH(int, plants);
+    Fixture f(plants, true);
+    if (how == "down-empty") {
+        f.key(Qt::Key_Down);
+    } else if (how == "insert") {
         f.click(0);
         f.key(Qt::Key_Insert);
     } else if (how == "down") {
@@ -372,7 +377,7 @@ void TestDBGrid::keysAppend() {
         f.key(Qt::Key_Down);
         QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), 4);
     }
-    const int rows = how == "typed-down" ? 5 : 4;
+    const int rows = plants + (how == "typed-down" ? 2 : 1);
     QCOMPARE(f.rs.state(), DataSetState::Insert);
     QCOMPARE(f.grid->model()->rowCount(), rows);
     QCOMPARE(f.grid->currentIndex().row(), rows - 1);
