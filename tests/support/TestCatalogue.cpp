@@ -16,6 +16,9 @@ TestCatalogue::TestCatalogue(bool enter) {
     if (!db_.open())
         throw DatabaseError(db_.lastError().text());
     Schema::create(db_);
+    // Tests fill catalogues row by row: without a sync per row that takes microseconds, not tens of ms.
+    QSqlQuery(db_).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    QSqlQuery(db_).exec(QStringLiteral("PRAGMA synchronous=OFF"));
     if (enter) {
         oldCwd_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
