@@ -9,7 +9,6 @@
 #include "ReportProgress.h"
 #include "ReportTemplate.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 struct Report::Impl {
@@ -57,26 +56,9 @@ void Report::setFileName(const QString& fileName) {
 }
 
 void Report::loadFromFile(const QString& fileName) {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return;
-    QFile file(fileName);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
-    // Read one byte more than allowed, so that a larger file is refused without reading all of it.
-    const QByteArray bytes = file.read(ReportTemplate::MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
-    if (bytes.isEmpty()) {
-        d->content.clear();
-        d->fileName = fileName;
-        return;
-    }
-    try {
-        d->content = ReportTemplate::fromXml(bytes);
-    } catch (const DatabaseError& e) {
-        throw DatabaseError(QStringLiteral("%1 okunamadı: %2").arg(fileName, e.message()));
-    }
+    if (!QFileInfo::exists(fileName))
+        return; // the report keeps what it had
+    d->content = ReportTemplate::readFile(fileName);
     d->fileName = fileName;
 }
 

@@ -2,6 +2,8 @@
 
 #include "DatabaseError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -297,6 +299,23 @@ QByteArray ReportTemplate::toXml() const {
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;
+}
+
+ReportTemplate ReportTemplate::readFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
+    // One byte more than allowed, so that a larger file is refused without reading all of it.
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (bytes.isEmpty())
+        return {};
+    try {
+        return fromXml(bytes);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("%1 okunamadı: %2").arg(fileName, e.message()));
+    }
 }
 
 void ReportTemplate::saveToFile(const QString& fileName) const {

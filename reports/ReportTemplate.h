@@ -45,6 +45,9 @@ public:
     static ReportTemplate fromXml(const QByteArray& xml);
     QByteArray toXml() const;
 
+    // Reads a template file: an empty file gives a template without pages. Throws DatabaseError:
+    // "Cannot open file %1" when it cannot be read, "%1 okunamadı: <reason>" when it is not a template.
+    static ReportTemplate readFile(const QString& fileName);
     // Writes the template atomically (the old file stays whole when writing fails); throws DatabaseError.
     void saveToFile(const QString& fileName) const;
 
