@@ -1,0 +1,145 @@
+// kelvora-db pdf, run as the real binary on a demo catalogue: what reaches the PDF, and its refusals.
+#include "ReportTemplate.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run kelvoraDb(const QStringList& args, const QString& workDir) {
+    QProcess p;
+    static QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir);
+    p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"), args);
+    Run r;
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class TestPdfCommand : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const Run demo = kelvoraDb({QStringLiteral("demo")}, dir_.path());
+        QVERIFY2(demo.exitCode == 0, qPrintable(demo.err));
+    }
+
+    void wholeCatalogues_data() {
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plants") << "plants"
+                                << QStringList{QStringLiteral("Adaçayı"), QStringLiteral("Özellikleri"),
+                                               QStringLiteral("Toplama Zamanı ve Bulunduğu Yerler")};
+        QTest::newRow("diseases") << "diseases"
+                                  << QStringList{QStringLiteral("TANIMI - MAKALELER"),
+                                                 QStringLiteral("UYARILAR")};
+    }
+    void wholeCatalogues() {
+        QFETCH(QString, catalogue);
+        QFETCH(QStringList, expected);
+        const QString out = dir_.filePath(catalogue + QStringLiteral(".pdf"));
+        const Run r = kelvoraDb({QStringLiteral("pdf"), catalogue, out}, dir_.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(QStringLiteral("yazıldı")));
+        const QString text = pdfText(out);
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e));
+        QVERIFY(text.contains(QStringLiteral("Sayfa 1 / ")));
+    }
+
+    void searchPrintsOnlyTheMatches() {
+        const QString out = dir_.filePath(QStringLiteral("ada.pdf"));
+        const Run r = kelvoraDb({QStringLiteral("pdf"), QStringLiteral("plants"), out,
+                                 QStringLiteral("--search"), QStringLiteral("GenelAdi=ADA")},
+                                dir_.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString text = pdfText(out);
+        QVERIFY(text.contains(QStringLiteral("Adaçayı")));
+        QVERIFY(!text.contains(QStringLiteral("Papatya")));
+        // A prefix is text, not a pattern.
+        const Run none = kelvoraDb({QStringLiteral("pdf"), QStringLiteral("plants"), out,
+                                    QStringLiteral("--search"), QStringLiteral("GenelAdi=%")},
+                                   dir_.path());
+        QCOMPARE(none.exitCode, 0);
+        QVERIFY(none.out.contains(QStringLiteral(": 0 kayıt, 1 sayfa")));
+    }
+
+    void ownTemplate() {
+        ReportTemplate t = ReportTemplate::blank();
+        t.setSection(ReportTemplate::Body, QStringLiteral("<p>KISA: [GenelAdi] / [LatinceAdi]</p>"));
+        const QString file = dir_.filePath(QStringLiteral("kisa.frf"));
+        t.saveToFile(file);
+        const QString out = dir_.filePath(QStringLiteral("kisa.pdf"));
+        const Run r = kelvoraDb(
+            {QStringLiteral("pdf"), QStringLiteral("diseases"), out, QStringLiteral("--template"), file},
+            dir_.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(pdfText(out).contains(QStringLiteral("KISA: ")));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no arguments") << QStringList{} << 2 << "katalog ve çıktı dosyası";
+        QTest::newRow("unknown catalogue") << QStringList{"trees", "x.pdf"} << 2 << "\"trees\"";
+        QTest::newRow("unknown option") << QStringList{"plants", "x.pdf", "--fast"} << 2 << "--fast";
+        QTest::newRow("search without field")
+            << QStringList{"plants", "x.pdf", "--search", "ada"} << 2 << "ALAN=ÖNEK";
+        QTest::newRow("search on a memo") << QStringList{"plants", "x.pdf", "--search", "Notlar=a"} << 2
+                                          << "Notlar alanında arama yapılamaz";
+        QTest::newRow("missing template")
+            << QStringList{"plants", "x.pdf", "--template", "yok.frf"} << 1 << "yok.frf bulunamadı";
+        QTest::newRow("not a template")
+            << QStringList{"plants", "x.pdf", "--template", "DATA.tnv"} << 1 << "DATA.tnv okunamadı";
+        QTest::newRow("unwritable output")
+            << QStringList{"plants", "/proc/x.pdf"} << 1 << "PDF dosyası yazılamadı";
+    }
+    void refusals() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const Run r = kelvoraDb(QStringList{QStringLiteral("pdf")} + args, dir_.path());
+        QCOMPARE(r.exitCode, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    void withoutCatalogue() {
+        QTemporaryDir empty;
+        const Run r = kelvoraDb({QStringLiteral("pdf"), QStringLiteral("plants"), QStringLiteral("x.pdf"),
+                                 QStringLiteral("--template"), dir_.filePath(QStringLiteral("Bitki.frf"))},
+                                empty.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("DATA.tnv")), qPrintable(r.err));
+    }
+};
+
+QTEST_MAIN(TestPdfCommand)
+#include "test_pdfcommand.moc"
