@@ -59,9 +59,30 @@ bool parseQuery(const QString& text, ParsedQuery& out, QString& error) {
 }
 } // namespace
 
+// Kept from open to open: every search keystroke sets the same query text with a new parameter, so the
+// text is parsed and the statements are prepared once (per connection handle and table), not per key.
 struct RecordSet::Query {
+    bool parsedOnce = false;
+    QString text; // the text parsed last
+    bool understood = false;
+    QString error;
     ParsedQuery parsed;
-    SqliteStatement readRow; // all declared fields of one record, by Id
+
+    sqlite3* db = nullptr;                         // the handle the statements below belong to
+    const TableDef* checked = nullptr;             // their table, whose fields were found in the file
+    SqliteStatement readRow;                       // all declared fields of one record, by Id
+    SqliteStatement allKeys;                       // the whole table's keys, by Id
+    std::map<QString, SqliteStatement> prefixKeys; // by search field: a range on its folded key
+
+    bool parse(const QString& t) {
+        if (!parsedOnce || t != text) {
+            parsedOnce = true;
+            text = t;
+            error.clear();
+            understood = parseQuery(t, parsed, error);
+        }
+        return understood;
+    }
 };
 
 RecordSet::RecordSet(Connection& connection, QString name)
@@ -108,10 +129,10 @@ void RecordSet::setSql(const QString& text, const QVariantList& params) {
     close();
     sql_ = text;
     params_ = params;
-    ParsedQuery p;
-    QString error;
-    if (parseQuery(text, p, error))
-        table_ = p.table;
+    if (!query_)
+        query_ = std::make_unique<Query>();
+    if (query_->parse(text))
+        table_ = query_->parsed.table;
 }
 
 void RecordSet::open() {
@@ -119,15 +140,38 @@ void RecordSet::open() {
         return;
     if (sql_.trimmed().isEmpty())
         fail(QStringLiteral("Missing SQL property"));
-    auto q = std::make_unique<Query>();
-    QString error;
-    if (!parseQuery(sql_, q->parsed, error))
-        fail(error);
+    if (!query_)
+        query_ = std::make_unique<Query>();
+    Query& q = *query_;
+    if (!q.parse(sql_))
+        fail(q.error);
     connection_.open();
-    table_ = q->parsed.table;
+    table_ = q.parsed.table;
+    sqlite3* db = connection_.handle();
+    if (q.db != db || q.checked != table_)
+        prepare(db);
+    fetchKeys();
+
+    state_ = DataSetState::Browse;
+    modified_ = false;
+    bof_ = true;
+    eof_ = keys_.empty();
+    setCurrent(keys_.empty() ? -1 : 0);
+    notify(&RecordSetObserver::resultChanged);
+    notify(&RecordSetObserver::stateChanged);
+    if (!keys_.empty())
+        afterScroll.fire();
+}
+
+void RecordSet::prepare(sqlite3* db) {
+    Query& q = *query_;
+    q.db = nullptr;
+    q.checked = nullptr;
+    q.readRow = SqliteStatement();
+    q.allKeys = SqliteStatement();
+    q.prefixKeys.clear();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
-    sqlite3* db = connection_.handle();
     SqliteStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_->name)));
     QStringList present;
     while (info.step())
@@ -143,40 +187,42 @@ void RecordSet::open() {
     QStringList cols;
     for (const auto& f : table_->fields)
         cols << quoted(f.name);
-    q->readRow = SqliteStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                                         .arg(cols.join(QLatin1Char(',')), quoted(table_->name)));
-    query_ = std::move(q);
-    fetchKeys();
-
-    state_ = DataSetState::Browse;
-    modified_ = false;
-    bof_ = true;
-    eof_ = keys_.empty();
-    setCurrent(keys_.empty() ? -1 : 0);
-    notify(&RecordSetObserver::resultChanged);
-    notify(&RecordSetObserver::stateChanged);
-    if (!keys_.empty())
-        afterScroll.fire();
+    q.readRow = SqliteStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                                        .arg(cols.join(QLatin1Char(',')), quoted(table_->name)));
+    q.db = db;
+    q.checked = table_;
 }
 
 void RecordSet::fetchKeys() {
     keys_.clear();
     invalidateRows();
-    sqlite3* db = connection_.handle();
-    const ParsedQuery& p = query_->parsed;
-    SqliteStatement s;
+    Query& q = *query_;
+    const ParsedQuery& p = q.parsed;
+    SqliteStatement* s = &q.allKeys;
     if (p.likeField.isEmpty()) {
-        s = SqliteStatement(db, QStringLiteral("SELECT Id FROM %1 ORDER BY Id").arg(quoted(p.table->name)));
+        if (!s->isValid())
+            *s = SqliteStatement(q.db,
+                                 QStringLiteral("SELECT Id FROM %1 ORDER BY Id").arg(quoted(p.table->name)));
+        s->reset();
     } else {
         // Prefix search as a range on the folded key's index: one index lookup, whatever the table's size.
+        auto it = q.prefixKeys.find(p.likeField);
+        if (it == q.prefixKeys.end())
+            it = q.prefixKeys
+                     .emplace(
+                         p.likeField,
+                         SqliteStatement(q.db, QStringLiteral("SELECT Id FROM %1 WHERE %2 >= ?1 AND %2 < ?2 "
+                                                              "ORDER BY %2, Id")
+                                                   .arg(quoted(p.table->searchTable()), quoted(p.likeField))))
+                     .first;
+        s = &it->second;
+        s->reset();
         const QString prefix = TurkishText::fold(params_.value(0).toString());
-        s = SqliteStatement(db, QStringLiteral("SELECT Id FROM %1 WHERE %2 >= ?1 AND %2 < ?2 ORDER BY %2, Id")
-                                    .arg(quoted(p.table->searchTable()), quoted(p.likeField)));
-        s.bindText(1, prefix);
-        s.bindText(2, TurkishText::prefixUpperBound(prefix));
+        s->bindText(1, prefix);
+        s->bindText(2, TurkishText::prefixUpperBound(prefix));
     }
-    while (s.step())
-        keys_.push_back(s.columnInt(0));
+    while (s->step())
+        keys_.push_back(s->columnInt(0));
 }
 
 void RecordSet::close() {
@@ -191,7 +237,6 @@ void RecordSet::close() {
     buffer_.clear();
     original_.clear();
     modified_ = false;
-    query_.reset();
     notify(&RecordSetObserver::resultChanged);
     notify(&RecordSetObserver::stateChanged);
     notify(&RecordSetObserver::recordChanged);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Connection;
+struct sqlite3;
 
 enum class DataSetState { Closed, Browse, Edit, Insert };
 
@@ -60,6 +61,8 @@ public:
 //   SELECT * FROM <Table> [ORDER BY Id]
 //   SELECT * FROM <Table> WHERE <NameField> LIKE ? || '%'    -- prefix search, parameter bound
 // The prefix search is Turkish-case-insensitive and matches the parameter literally ('%', '_', quotes).
+// Its statements stay prepared from open to open (a search keystroke parses no SQL), so a record set is
+// destroyed before its connection is closed, as the windows are.
 class RecordSet {
 public:
     explicit RecordSet(Connection& connection, QString name = QStringLiteral("ADOQuery1"));
@@ -132,6 +135,7 @@ private:
     void resolvePending(); // save or cancel a pending change before a move
     void loadCurrent();    // read the current record's fields into the buffer
     void setCurrent(int index);
+    void prepare(sqlite3* db); // checks the table's fields and prepares the statements kept between opens
     void fetchKeys();
     void writeRecord(); // insert or update from the buffer
     const FieldDef& fieldDef(const QString& field) const;
