@@ -197,8 +197,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median, reported after the repetitions, is the one kept.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+            if ((r.run_type == Run::RT_Iteration || r.aggregate_name == "median") && r.iterations > 0) {
                 const std::string& name = r.run_name.function_name;
                 real_[name] = r.real_accumulated_time / double(r.iterations);
                 cpu_[name] = r.cpu_accumulated_time / double(r.iterations);

@@ -341,10 +341,15 @@ QImage DemoPictures::draw(const Style& style, QSize size, const QString& title, 
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    QLinearGradient paper(0, 0, 0, size.height());
-    paper.setColorAt(0, style.paper.lighter(104));
-    paper.setColorAt(1, style.paper.darker(106));
-    p.fillRect(image.rect(), paper);
+    if (size.width() >= 200) {
+        QLinearGradient paper(0, 0, 0, size.height());
+        paper.setColorAt(0, style.paper.lighter(104));
+        paper.setColorAt(1, style.paper.darker(106));
+        p.fillRect(image.rect(), paper);
+    } else {
+        p.fillRect(image.rect(),
+                   style.paper); // a thumbnail's gradient would cost more bytes than its drawing
+    }
 
     const bool lettered = !title.isEmpty();
     const qreal band = lettered ? size.height() * 0.24 : 0; // room for the names
@@ -408,5 +413,10 @@ QByteArray DemoPictures::synthetic(quint32 variant, const QString& title) {
                   QColor::fromHsv((hue + 110) % 360, 120, 120), QColor::fromHsv((hue + 40) % 360, 15, 248),
                   int(4 + variant % 9)};
     // Small, and a third of them JPEG: a million of them must stay a few gigabytes at most.
-    return encode(draw(s, QSize(96, 72), title, QString()), variant % 3 ? "PNG" : "JPG");
+    const QImage image = draw(s, QSize(96, 72), title, QString());
+    if (variant % 3 == 0)
+        return encode(image, "JPG");
+    // A palette PNG: a third of the bytes of a true-colour one, and another kind of file for the decoders.
+    return encode(image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither),
+                  "PNG");
 }

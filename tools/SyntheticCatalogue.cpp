@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QSqlDriver>
+#include <QStringList>
 #include <QVariant>
 #include <sqlite3.h>
 #include <string>
@@ -237,6 +238,44 @@ private:
     std::vector<QByteArray> keys_;
 };
 
+// Index maintenance on a million random name keys costs more than everything else together; building each
+// index once, sorted, after the rows are in is several times faster. The definitions come from the file.
+class IndexesDeferred {
+public:
+    IndexesDeferred(sqlite3* db, const QString& table) : db_(db) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
+                           "sql IS NOT NULL",
+                           -1, &s, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        QStringList names;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            definitions_ << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        }
+        sqlite3_finalize(s); // a schema change waits for every reader of sqlite_master
+        for (const QString& index : names)
+            exec(QStringLiteral("DROP INDEX \"%1\"").arg(index));
+    }
+    // Not in the destructor: a failure here must reach the caller, and an aborted fill is rolled back anyway.
+    void restore() {
+        for (const QString& sql : definitions_)
+            exec(sql);
+        definitions_.clear();
+    }
+
+private:
+    void exec(const QString& sql) {
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DatabaseError(
+                QStringLiteral("Katalog yazılamadı: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+    sqlite3* db_;
+    QStringList definitions_;
+};
+
 std::vector<QByteArray> picturePool() {
     // Drawing a million pictures would dominate the run; a pool of varied ones is enough for any trial.
     std::vector<QByteArray> pool;
@@ -258,6 +297,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             h, QStringLiteral("INSERT INTO Bitkiler (GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, Faydalari, "
                               "Kullanilis, Ohastalik, ToplamaYeri, Resim, Notlar) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
+        IndexesDeferred indexes(h, Schema::plants().searchTable());
         SearchKeys keys(h, Schema::plants());
         for (qint64 i = 0; i < o.plants; ++i) {
             turkishName(r, name, plantWords, std::size(plantWords));
@@ -291,12 +331,14 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             keys.write(plant.run(), {&name, &latin, &local});
             ++counts.plants;
         }
+        indexes.restore();
     }
 
     if (o.diseases > 0) {
         Insert disease(
             h, QStringLiteral("INSERT INTO Hastalik (GenelAdi, LatinceAdi, Formuller, HSekli, Usekli, "
                               "Uyari) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        IndexesDeferred indexes(h, Schema::diseases().searchTable());
         SearchKeys keys(h, Schema::diseases());
         for (qint64 i = 0; i < o.diseases; ++i) {
             turkishName(r, name, diseaseWords, std::size(diseaseWords));
@@ -312,6 +354,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             keys.write(disease.run(), {&name, &latin});
             ++counts.diseases;
         }
+        indexes.restore();
     }
     return counts;
 }
