@@ -78,6 +78,7 @@ ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& f
         sample.page = sample.pages = QStringLiteral("888");
         auto doc = newDocument();
         section.fill(*doc, 0, {}, sample, {});
+        prepareLayout(*doc);
         doc->setTextWidth(area.width());
         return doc->documentLayout()->documentSize().height();
     };
@@ -144,9 +145,13 @@ std::unique_ptr<SafeTextDocument> ReportPages::newDocument() const {
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(ReportSection::defaultFont());
     doc->setDocumentMargin(0);
-    doc->documentLayout()->setPaintDevice(layoutDevice());
-    doc->documentLayout()->registerHandler(ReportPictureObject::Type, pictures_.get());
     return doc;
+}
+
+// The layout is made only once the document is filled, so that filling never lays anything out.
+void ReportPages::prepareLayout(SafeTextDocument& doc) const {
+    doc.documentLayout()->setPaintDevice(layoutDevice());
+    doc.documentLayout()->registerHandler(ReportPictureObject::Type, pictures_.get());
 }
 
 QTextCharFormat ReportPages::pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const {
@@ -178,11 +183,15 @@ std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double sta
         // Qt's pagination then breaks its lines at the right places. Inserting the line after the text,
         // in the same document, keeps the first block's own format (heading, list, alignment).
         const QTextBlock first = doc->begin();
-        QTextCursor(doc.get()).insertBlock(first.blockFormat(), first.charFormat());
+        QTextCursor c(doc.get());
+        c.beginEditBlock();
+        c.insertBlock(first.blockFormat(), first.charFormat());
         QTextBlockFormat spacer;
         spacer.setLineHeight(startY / UnitsPerPx, QTextBlockFormat::FixedHeight);
         QTextCursor(doc.get()).setBlockFormat(spacer);
+        c.endEditBlock();
     }
+    prepareLayout(*doc);
     doc->setPageSize(body_.size());
     return doc;
 }
@@ -190,6 +199,7 @@ std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double sta
 std::unique_ptr<SafeTextDocument> ReportPages::marginDocument(const ReportSection& s, int page) {
     auto doc = newDocument();
     s.fill(*doc, 0, {}, pageValues(page), {});
+    prepareLayout(*doc);
     doc->setTextWidth(body_.width());
     return doc;
 }

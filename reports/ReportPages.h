@@ -92,6 +92,7 @@ private:
     void placeNext();
     SafeTextDocument& docFor(int item);
     std::unique_ptr<SafeTextDocument> newDocument() const;
+    void prepareLayout(SafeTextDocument& doc) const;
     std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
     std::unique_ptr<SafeTextDocument> marginDocument(const ReportSection& s, int page);
     QTextCharFormat pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const;

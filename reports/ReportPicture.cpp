@@ -25,9 +25,41 @@ QByteArray ReportPicture::fileBytes(const QByteArray& stored) {
     return stored;
 }
 
+namespace {
+// The size written in the header of the formats that cannot turn on their side (no orientation tag), read
+// directly: asking the image plug-ins costs more than the rest of a record's capture.
+quint32 crc32(const uchar* data, int size) {
+    quint32 crc = 0xffffffffu;
+    for (int i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QSize headerSize(const QByteArray& b) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    // PNG: the IHDR chunk, trusted only when its checksum holds.
+    if (b.size() >= 33 && b.startsWith("\x89PNG\r\n\x1a\n") && b.mid(12, 4) == "IHDR" &&
+        qFromBigEndian<quint32>(p + 8) == 13 && crc32(p + 12, 17) == qFromBigEndian<quint32>(p + 29))
+        return QSize(int(qFromBigEndian<quint32>(p + 16)), int(qFromBigEndian<quint32>(p + 20)));
+    // BMP: trusted when the file is as long as its header says.
+    if (b.size() >= 26 && b.startsWith("BM") && qFromLittleEndian<quint32>(p + 2) == quint32(b.size()) &&
+        qFromLittleEndian<quint32>(p + 14) >= 40)
+        return QSize(qAbs(qFromLittleEndian<qint32>(p + 18)), qAbs(qFromLittleEndian<qint32>(p + 22)));
+    return {};
+}
+} // namespace
+
 ReportPicture::Probe ReportPicture::probe(const QByteArray& stored) {
     Probe result;
     const QByteArray bytes = fileBytes(stored);
+    const QSize fromHeader = headerSize(bytes);
+    if (!fromHeader.isEmpty() && fromHeader.width() <= 65535 && fromHeader.height() <= 65535) {
+        result.size = fromHeader; // a damaged body shows as a notice when the page is painted
+        return result;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

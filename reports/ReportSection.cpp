@@ -207,6 +207,9 @@ void ReportSection::fill(QTextDocument& doc, int position, const ReportValues& v
                          const ReportPageValues& page, const PictureFormat& pictureFormat) const {
     if (empty_)
         return;
+    // One edit block: the document is laid out once, when it is complete, not after every replacement.
+    QTextCursor block(&doc);
+    block.beginEditBlock();
     {
         QTextCursor c(&doc);
         c.setPosition(position);
@@ -232,6 +235,7 @@ void ReportSection::fill(QTextDocument& doc, int position, const ReportValues& v
             c.insertText(text, it->format);
         }
     }
+    block.endEditBlock();
 }
 
 QString ReportSection::filledText(const ReportValues& values, const ReportPageValues& page) const {

@@ -22,6 +22,7 @@ QVariant SafeTextDocument::loadResource(int type, const QUrl& name) {
         // Not a null image: Qt's image handler would then try the name as a file path.
         QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
         none.fill(Qt::transparent);
+        addResource(type, name, none);
         return none;
     }
     QImage box(240, 180, QImage::Format_ARGB32_Premultiplied);
@@ -34,5 +35,7 @@ QVariant SafeTextDocument::loadResource(int type, const QUrl& name) {
     p.setFont(f);
     p.setPen(QColor(0x2f, 0x5d, 0x3a));
     p.drawText(box.rect(), Qt::AlignCenter, QStringLiteral("Resim alanı\n[%1]").arg(field));
+    p.end();
+    addResource(type, name, box); // drawn once per document
     return box;
 }

@@ -51,13 +51,13 @@ class TestReportPages : public QObject {
         return v;
     }
 
-    static QByteArray png(const QColor& colour, QSize size = QSize(40, 30)) {
+    static QByteArray png(const QColor& colour, QSize size = QSize(40, 30), const char* format = "PNG") {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        image.save(&buffer, format);
         return bytes;
     }
 
@@ -177,6 +177,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("drawn");
         QTest::newRow("png") << png(Qt::red) << true;
         QTest::newRow("behind graphic header") << withGraphicHeader(png(Qt::red)) << true;
+        QTest::newRow("jpeg") << png(Qt::red, QSize(40, 30), "JPG") << true;
+        QTest::newRow("bmp") << png(Qt::red, QSize(40, 30), "BMP") << true;
+        QByteArray badHeader = png(Qt::red);
+        badHeader[17] = '\x7f'; // width changed, checksum not
+        QTest::newRow("png header damaged") << badHeader << false;
         QTest::newRow("not a picture") << QByteArray("MZ\x90\x00 not a picture", 20) << false;
         QTest::newRow("cut short") << png(Qt::red).left(60) << false;
     }
