@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QUuid>
+#include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +29,11 @@ public:
             return;
         for (const QString& f : files_)
             QFile::remove(f);
+        for (const QString& d : folders_) // deepest first; rmdir leaves a folder that is not empty
+            QDir().rmdir(d);
     }
     void add(const QString& file) { files_ << file; }
+    void addFolder(const QString& folder) { folders_ << folder; }
     void addDatabase(const QString& file) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             files_ << file + QLatin1String(suffix);
@@ -36,8 +41,65 @@ public:
     void keep() { done_ = true; }
 
 private:
-    QStringList files_;
+    QStringList files_, folders_;
     bool done_ = false;
+};
+
+// The folders of path that do not exist yet, deepest first.
+QStringList missingFolders(const QString& path) {
+    QStringList missing;
+    for (QString d = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(d);) {
+        missing << d;
+        const QString parent = QFileInfo(d).path();
+        if (parent == d)
+            break;
+        d = parent;
+    }
+    return missing;
+}
+
+// Ctrl+C during a long generate must not leave gigabytes in a hidden file: while the temporary catalogue
+// exists, an interrupt removes it (async-signal-safe calls only) and then ends the program as usual.
+char g_temporary[4096];
+const int g_interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterrupt(int sig) {
+    if (g_temporary[0] != '\0')
+        ::unlink(g_temporary);
+    static const char message[] =
+        "\nkelvora-db: yarıda kesildi; yarım katalog silindi, DATA.tnv oluşturulmadı.\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+class InterruptGuard {
+public:
+    explicit InterruptGuard(const QString& temporary) {
+        const QByteArray path = QFile::encodeName(temporary);
+        if (path.size() >= qsizetype(sizeof g_temporary))
+            return;
+        std::memcpy(g_temporary, path.constData(), size_t(path.size()) + 1);
+        struct sigaction sa {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(g_interrupts); ++i)
+            ::sigaction(g_interrupts[i], &sa, &previous_[i]);
+        active_ = true;
+    }
+    ~InterruptGuard() {
+        if (!active_)
+            return;
+        for (size_t i = 0; i < std::size(g_interrupts); ++i)
+            ::sigaction(g_interrupts[i], &previous_[i], nullptr);
+        g_temporary[0] = '\0';
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction previous_[std::size(g_interrupts)]{};
+    bool active_ = false;
 };
 
 void exec(QSqlDatabase& db, const QString& sql) {
@@ -131,10 +193,12 @@ QString NewCatalogue::prepareFolder(const QString& folder) {
 }
 
 NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& fill) {
+    Leftovers leftovers;
+    for (const QString& d : missingFolders(options.folder.isEmpty() ? QStringLiteral(".") : options.folder))
+        leftovers.addFolder(d); // made by us, so removed again on failure
     const QString folder = prepareFolder(options.folder);
     Result result;
     result.path = QDir(folder).filePath(QLatin1String(FileName));
-    Leftovers leftovers;
 
     // Reserving the name also proves the folder is writable before any real work starts.
     QString temp;
@@ -155,6 +219,7 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
             throw Refusal{QStringLiteral("%1 dosyasının izinleri ayarlanamadı.").arg(temp)};
     }
 
+    InterruptGuard interrupts(temp);
     fillDatabase(temp, options.bulk, fill);
     syncFile(temp);
 

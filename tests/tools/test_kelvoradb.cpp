@@ -1,6 +1,8 @@
 // kelvora-db init, demo and generate, run as the real binary: the catalogue they make, their refusals, and
 // the demo content a new user first meets.
 #include "Connection.h"
+#include "DatabaseError.h"
+#include "NewCatalogue.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
 #include "ReportTemplate.h"
@@ -224,6 +226,39 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("yazılamıyor")), qPrintable(r.err));
         QVERIFY(!QFile::exists(QStringLiteral("/proc/DATA.tnv")));
+    }
+
+    // All or nothing: a catalogue that fails half-way leaves no file and no folder it made behind.
+    void failedFillLeavesNothing() {
+        QTemporaryDir dir;
+        NewCatalogue::Options options;
+        options.folder = dir.filePath(QStringLiteral("yeni/alt"));
+        bool wrote = false;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, NewCatalogue::create(options, [&](QSqlDatabase& db) {
+                                     QSqlQuery q(db);
+                                     wrote = q.exec(
+                                         QStringLiteral("INSERT INTO Bitkiler (GenelAdi) VALUES ('Nane')"));
+                                     throw DatabaseError(QStringLiteral("disk dolu"));
+                                 }));
+        QVERIFY(wrote);
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
+    // Interrupting a long generate removes the half-written catalogue.
+    void interruptedGenerateLeavesNothing() {
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"),
+                {"generate", "--plants", "20000000", "--diseases", "0", dir.path()});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(entries(dir.path()).join(',').contains(QStringLiteral(".DATA.tnv-")), 30000);
+        QTest::qWait(500); // well into the fill
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(),
+                 QProcess::CrashExit); // ended by the signal, as an interrupted program should
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("yarıda kesildi")));
+        QCOMPARE(entries(dir.path()), QStringList());
     }
 
     // A template the user designed is never replaced; the missing one is written.
