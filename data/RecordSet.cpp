@@ -470,6 +470,7 @@ void RecordSet::post() {
     original_ = buffer_;
     if (inserting) {
         eof_ = false;
+        pages_.erase(current_ / PageSize); // the saved row joins the last page, which was read without it
         notify(&RecordSetObserver::resultChanged);
     } else {
         pages_.erase(current_ / PageSize);
@@ -674,7 +675,10 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
         }
         it = pages_.emplace(page, std::move(rows)).first;
     }
-    const QVariantList& r = it->second[row - page * PageSize];
+    const size_t offset = static_cast<size_t>(row - page * PageSize);
+    if (offset >= it->second.size())
+        return {};
+    const QVariantList& r = it->second[offset];
     return col < r.size() ? r[col] : QVariant();
 }
 

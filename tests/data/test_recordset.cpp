@@ -457,6 +457,19 @@ private Q_SLOTS:
         QCOMPARE(rs->rowValue(0, QStringLiteral("GenelAdi")).toString(), QStringLiteral("Yazılıyor"));
     }
 
+    void gridSeesASavedNewRow() {
+        make(3);
+        rs->open();
+        QCOMPARE(rs->rowValue(2, QStringLiteral("GenelAdi")).toString(), QStringLiteral("Bitki 3"));
+        rs->append();
+        rs->setValue(QStringLiteral("GenelAdi"), QStringLiteral("Yeni"));
+        rs->post();
+        rs->first();
+        // The page holding the last rows was read before the new row existed.
+        QCOMPARE(rs->rowValue(3, QStringLiteral("GenelAdi")).toString(), QStringLiteral("Yeni"));
+        QVERIFY(!rs->rowValue(4, QStringLiteral("GenelAdi")).isValid());
+    }
+
     void missingTableFailsTheOpen() {
         make(1);
         QSqlQuery q(cat->db());
