@@ -20,7 +20,7 @@ const DemoPlant somePlants[] = {
      "Tujon içerdiği için uzun süre ve yüksek dozda kullanılmamalı; hamilelikte ve emzirirken "
      "kaçınılmalıdır."},
 
-    {"Ardıç", "Juniperus communis L.", "Adi ardıç, Bodur ardıç, Ardıç tespihi",
+    {"Ardıç", "Juniperus communis L.", "Adi ardıç, Bodur ardıç, Ardıç ağacı",
      "1–5 m boylanabilen, her dem yeşil, iğne yapraklı bir çalı ya da küçük ağaçtır. Batıcı iğne yaprakları "
      "üçlü halkalar halinde dizilir. Kozalak meyveleri önce yeşildir, ikinci ya da üçüncü yıl olgunlaşınca "
      "mavi-siyah renk alır; alfa-pinen ve terpinen-4-ol içeren uçucu yağ, şekerler ve flavonoitler içerir.",
@@ -130,7 +130,7 @@ const DemoPlant somePlants[] = {
      "Otoimmün hastalığı olanlar, bağışıklık baskılayıcı ilaç kullananlar ve papatyagil alerjisi olanlar "
      "kullanmamalıdır."},
 
-    {"Hatmi", "Althaea officinalis L.", "Gülhatmi, Tıbbi hatmi, Hatmi çiçeği",
+    {"Hatmi", "Althaea officinalis L.", "Tıbbi hatmi, Hatmi kökü, Yabani hatmi",
      "Çok yıllık, 1–1,5 m boylanan, kadifemsi tüylü otsu bir bitkidir. Yaprakları gri-yeşil ve hafif loplu; "
      "çiçekleri açık pembe ya da beyazdır. Kök ve yapraklarında bol miktarda müsilaj, ayrıca nişasta, pektin "
      "ve flavonoitler bulunur.",
@@ -145,7 +145,7 @@ const DemoPlant somePlants[] = {
      "bulunur.",
      "Başka ilaçlarla arasında en az bir saat bırakılmalıdır; şeker hastaları kan şekerini izlemelidir."},
 
-    {"Ihlamur", "Tilia platyphyllos Scop.", "Büyük yapraklı ıhlamur, Gümüşi ıhlamur, Ihlamur çiçeği",
+    {"Ihlamur", "Tilia platyphyllos Scop.", "Büyük yapraklı ıhlamur, Yaz ıhlamuru, Ihlamur çiçeği",
      "25–30 m boylanabilen, geniş taçlı, yaprağını döken bir ağaçtır. Yaprakları kalp biçimli ve kenarları "
      "dişlidir; sarımsı beyaz, çok güzel kokulu çiçekleri dil biçiminde bir yan yaprağa (brakte) bağlı "
      "salkımlar halinde sarkar. Çiçeklerinde flavonoitler, müsilaj, tanen ve az miktarda uçucu yağ bulunur.",
@@ -160,7 +160,7 @@ const DemoPlant somePlants[] = {
      "şehirlerde gölge ağacı olarak da yaygındır.",
      "Günde 4 bardağı aşmayınız; bebeklere ve küçük çocuklara vermeden önce doktora danışınız."},
 
-    {"Isırgan otu", "Urtica dioica L.", "Büyük ısırgan, Dızlağan, Gezgen",
+    {"Isırgan otu", "Urtica dioica L.", "Büyük ısırgan, Isırgı, Gezgen",
      "Çok yıllık, 30–150 cm boyunda otsu bir bitkidir. Yaprakları karşılıklı, kalp biçimli ve kaba dişlidir; "
      "bitkinin her yeri, dokununca yakıcı his veren tüylerle kaplıdır. Yaprakları flavonoitler, mineraller "
      "(kalsiyum, potasyum, silisyum) ve vitaminler bakımından zengindir; köklerinde lignanlar ve steroller "
@@ -181,7 +181,7 @@ const DemoPlant somePlants[] = {
      "Kalp ya da böbrek yetmezliğine bağlı ödemde kullanılmaz; idrarda kan, ateş veya ağrı varsa doktora "
      "başvurunuz."},
 
-    {"İğde", "Elaeagnus angustifolia L.", "İğde ağacı, Yide, Kuş iğdesi",
+    {"İğde", "Elaeagnus angustifolia L.", "İğde ağacı, Yide",
      "5–7 m boylanabilen, dikenli dallı bir ağaççık ya da ağaçtır. Mızrak biçimli yapraklarının alt yüzü "
      "gümüşi pullarla kaplıdır; küçük sarı çiçekleri çok güzel kokar. Unlu, tatlımsı meyveleri şekerler, "
      "tanen, flavonoitler ve mineraller içerir.",
@@ -196,7 +196,7 @@ const DemoPlant somePlants[] = {
      "tuzlu toprağa dayanıklıdır; İç ve Doğu Anadolu'da yol kenarlarında ve bahçe sınırlarında yaygındır.",
      "Kabızlığı olanlar çok yememelidir; ishal iki günden uzun sürerse doktora başvurunuz."},
 
-    {"İzmir kekiği", "Origanum onites L.", "Bilyalı kekik, Peynir kekiği, Kara kekik",
+    {"İzmir kekiği", "Origanum onites L.", "Bilyalı kekik, Kekik otu",
      "Çok yıllık, 20–60 cm boyunda, tabanı odunsu, yoğun kokulu bir yarı çalıdır. Yaprakları küçük, yumurta "
      "biçimli ve tüylüdür; beyaz çiçekleri dal uçlarında yuvarlakça başçıklar oluşturur. Uçucu yağı çok "
      "zengindir; başlıca bileşeni karvakroldür, ayrıca timol ve p-simen içerir.",

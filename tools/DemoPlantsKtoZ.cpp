@@ -147,7 +147,7 @@ const DemoPlant somePlants[] = {
      "halinde kurutulur. Tarla ve yol kenarlarında ve boş arazilerde yaygındır; ayrıca tarımı yapılır.",
      "Papatyagillere (örneğin kasımpatı, civanperçemi) alerjisi olanlarda alerjik tepkiye yol açabilir."},
 
-    {"Rezene", "Foeniculum vulgare Mill.", "Arapsaçı, Raziyane, Mayana",
+    {"Rezene", "Foeniculum vulgare Mill.", "Arapsaçı, Raziyane, Tatlı rezene",
      "İki ya da çok yıllık, 1–2 m boylanabilen, anason kokulu otsu bir bitkidir. Yaprakları iplik gibi ince "
      "parçalı, sarı çiçekleri şemsiye biçimindedir. Halk arasında tohum denen meyveleri anetol ve fenkon "
      "bakımından zengin uçucu yağ içerir.",
