@@ -1,10 +1,13 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 void usage(QTextStream& out) {
@@ -12,7 +15,7 @@ void usage(QTextStream& out) {
            "\n"
            "  init [KLASÖR]                       boş bir DATA.tnv oluşturur\n"
            "  demo [KLASÖR]                       örnek katalogla dolu bir DATA.tnv oluşturur\n"
-           "  generate --plants N --diseases M [--pictures] [KLASÖR]\n"
+           "  generate --plants N --diseases M [--pictures] [--no-memos] [--seed S] [KLASÖR]\n"
            "                                      deneme için büyük bir katalog oluşturur\n"
            "  user add|passwd|list|remove [AD] [--password-stdin]\n"
            "                                      kullanıcıları ve parolaları yönetir\n"
@@ -30,6 +33,16 @@ int main(int argc, char** argv) {
                           command == QLatin1String("pdf") || command == QLatin1String("init");
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session (cron, CI, ssh) Qt warns about the missing runtime folder on every run; give it
+    // the private folder it would fall back to anyway.
+    if (needsGui && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(getuid());
+        if (QDir().mkpath(QString::fromLocal8Bit(dir))) {
+            QFile::setPermissions(QString::fromLocal8Bit(dir),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", dir);
+        }
+    }
     std::unique_ptr<QCoreApplication> app;
     if (needsGui)
         app = std::make_unique<QGuiApplication>(argc, argv);
