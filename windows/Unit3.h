@@ -6,10 +6,14 @@
 #include "DataSource.h"
 #include "RecordSet.h"
 
-#include <QWidget>
+#include <QDialog>
+#include <QTimer>
+
+// Tells the application to end: every event loop returns, and no window is asked to close first.
+void terminateApplication();
 
 // The login window: the program's main window; owns the connection and the user record set.
-class TGiris1 : public QWidget, public Ui::TGiris1 {
+class TGiris1 : public QDialog, public Ui::TGiris1 {
     Q_OBJECT
 public:
     explicit TGiris1(QWidget* parent = nullptr);
@@ -17,9 +21,18 @@ public:
     Connection ADOConnection1;
     RecordSet ADOQuery1{ADOConnection1};
     DataSource DataSource1;
+    QTimer Timer1;
+
+    // The banner as built: 65 spaces, the warning, 5 spaces, the contact address and the credit line.
+    static QString bannerText();
 
     void FormCreate();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Timer1Timer();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void reject() override; // Esc presses the cancel button
+    void showEvent(QShowEvent* e) override;
 };

@@ -1,0 +1,179 @@
+// The user list: users are added and changed through the grid on the login window's record set; the
+// "Parola" column never shows a stored password and stores what is typed as its hash.
+#include "FormsFixture.h"
+#include "PasswordHash.h"
+#include "ProgramRun.h"
+#include "TypeText.h"
+
+#include "DBGrid.h"
+#include "DBLookupComboBox.h"
+#include "DBNavigator.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+constexpr int UserColumn = 0;
+constexpr int PassColumn = 1;
+
+// The user list shown and active, with keys going where the focus is, as a user's do.
+struct UserList {
+    FormsFixture f;
+    DBGrid* grid = nullptr;
+
+    explicit UserList(const std::function<void(TestCatalogue&)>& fill) : f(fill) {
+        grid = AyarForm4->DBGrid1;
+        AyarForm4->show();
+        AyarForm4->activateWindow();
+        if (!QTest::qWaitForWindowActive(AyarForm4))
+            qWarning("user list not active");
+        grid->setFocus();
+    }
+    ~UserList() { AyarForm4->hide(); }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : grid, k, m);
+        QCoreApplication::processEvents();
+    }
+    void type(const QString& text) {
+        for (QChar c : text) {
+            QWidget* w = QApplication::focusWidget();
+            typeText(w ? w : grid, QString(c));
+        }
+    }
+    void click(int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, column)).center());
+    }
+    QString shown(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
+    QVariant stored(const QString& user) {
+        QSqlQuery q(f.catalogue.db());
+        q.prepare(QStringLiteral("SELECT Pass FROM Kullanici WHERE \"User\" = ?"));
+        q.addBindValue(user);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant(QStringLiteral("<no such user>"));
+    }
+};
+} // namespace
+
+class TestUserList : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layout() {
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("x")); });
+        QCOMPARE(AyarForm4->windowTitle(), QStringLiteral("Ayarlar"));
+        QCOMPARE(AyarForm4->size(), QSize(226, 238));
+        QCOMPARE(AyarForm4->DBNavigator1->geometry(), QRect(11, 2, 207, 22));
+        QCOMPARE(AyarForm4->ControlBar1->height(), 33);
+        QCOMPARE(u.grid->model()->headerData(UserColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Kullanıcı"));
+        QCOMPARE(u.grid->model()->headerData(PassColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Parola"));
+        QCOMPARE(u.grid->columnWidth(UserColumn), 143);
+        QCOMPARE(u.grid->columnWidth(PassColumn), 55);
+        QVERIFY(!AyarForm4->DBNavigator1->button(DBNavigator::Refresh) ||
+                !AyarForm4->DBNavigator1->button(DBNavigator::Refresh)->isVisible());
+        // One record set, two data sources: the list shows the login window's users.
+        QCOMPARE(AyarForm4->DataSource1.dataSet(), &Giris1->ADOQuery1);
+        QVERIFY(&AyarForm4->DataSource1 != &Giris1->DataSource1);
+    }
+
+    void storedPasswordsAreNeverShown() {
+        UserList u([](TestCatalogue& c) {
+            c.user(QStringLiteral("ayşe"), QStringLiteral("Gizli1"));
+            c.user(QStringLiteral("nermin"), QString());
+        });
+        QCOMPARE(u.shown(0, PassColumn), TAyarForm4::PasswordMask);
+        QCOMPARE(u.shown(1, PassColumn), QString());
+        u.click(0, PassColumn);
+        u.key(Qt::Key_F2);
+        QVERIFY(u.grid->cellEditor());
+        QCOMPARE(u.grid->cellEditor()->text(), QString());
+        QCOMPARE(u.grid->cellEditor()->echoMode(), QLineEdit::Password);
+        // Opened and left without typing, the password stays as it was.
+        u.key(Qt::Key_Return);
+        u.key(Qt::Key_Down);
+        QVERIFY(PasswordHash::verify(u.stored(QStringLiteral("ayşe")).toString(), QStringLiteral("Gizli1")));
+    }
+
+    void aUserAddedHereCanLogInAtOnce() {
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
+        u.click(0, UserColumn);
+        u.key(Qt::Key_Insert);
+        u.type(QStringLiteral("zeynep"));
+        u.key(Qt::Key_Tab);
+        u.type(QStringLiteral("Çiçek.2026"));
+        QCOMPARE(u.grid->cellEditor()->echoMode(), QLineEdit::Password);
+        AyarForm4->DBNavigator1->press(DBNavigator::Post);
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Browse);
+
+        const QString stored = u.stored(QStringLiteral("zeynep")).toString();
+        QVERIFY2(PasswordHash::isHash(stored), qPrintable(stored));
+        QVERIFY(!stored.contains(QStringLiteral("Çiçek")));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Çiçek.2026")));
+        QCOMPARE(u.shown(1, PassColumn), TAyarForm4::PasswordMask);
+        QCOMPARE(Giris1->DBLookupComboBox1->items(),
+                 (QStringList{QStringLiteral("admin"), QStringLiteral("zeynep")}));
+        QVERIFY(u.f.dialogs.shown.isEmpty());
+
+        AyarForm4->hide();
+        Giris1->DBLookupComboBox1->clock = [] { return qint64(1000000); };
+        typeText(Giris1->DBLookupComboBox1, QStringLiteral("z"));
+        QCOMPARE(Giris1->DBLookupComboBox1->text(), QStringLiteral("zeynep"));
+        typeText(Giris1->Edit2, QStringLiteral("Çiçek.2026"));
+        QVERIFY(pressOk().menuRan);
+    }
+
+    void aPasswordChangedHereIsStoredHashed() {
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        u.click(0, PassColumn);
+        u.type(QStringLiteral("Yeni2"));
+        u.key(Qt::Key_Return);
+        u.key(Qt::Key_Up); // leaving the row saves it
+        const QString stored = u.stored(QStringLiteral("ayşe")).toString();
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Yeni2")));
+        QVERIFY(!PasswordHash::verify(stored, QStringLiteral("Eski1")));
+    }
+
+    void passwordLength_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("20 characters") << 20 << true;
+        QTest::newRow("21 characters") << 21 << false;
+        QTest::newRow("60 characters") << 60 << false;
+    }
+
+    void passwordLength() {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        const QString password = QString(length, QLatin1Char('k'));
+        u.click(0, PassColumn);
+        u.type(password);
+        u.key(Qt::Key_Return);
+        if (taken) {
+            QVERIFY(u.f.dialogs.shown.isEmpty());
+            AyarForm4->DBNavigator1->press(DBNavigator::Post);
+            QVERIFY(PasswordHash::verify(u.stored(QStringLiteral("ayşe")).toString(), password));
+            return;
+        }
+        QCOMPARE(u.f.dialogs.shown.size(), 1);
+        const QString said = u.f.dialogs.shown.first().text;
+        QVERIFY2(said.contains(QStringLiteral("en çok 20 karakter")) &&
+                     said.contains(QStringLiteral("giriş")),
+                 qPrintable(said));
+        QVERIFY(!said.contains(password)); // a refused password is not repeated back either
+        QCOMPARE(u.f.dialogs.shown.first().icon, Dialogs::Icon::Error);
+        QVERIFY(u.grid->cellEditor()); // kept for correcting
+        QVERIFY(PasswordHash::verify(u.stored(QStringLiteral("ayşe")).toString(), QStringLiteral("Eski1")));
+    }
+};
+
+QTEST_MAIN(TestUserList)
+#include "test_userlist.moc"
