@@ -6,9 +6,11 @@
 #include "PasswordHash.h"
 #include "Pictures.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -29,9 +31,14 @@ QString TGiris1::bannerText() {
 TGiris1::TGiris1(QWidget* parent) : QDialog(parent) {
     Pictures::ensureLoaded();
     setupUi(this);
+    // The main window gives every window of the program its icon.
+    QIcon icon;
+    for (const char* size : {"16", "64", "256"})
+        icon.addFile(QStringLiteral(":/pictures/kelvora-%1.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
     // The main window: a task-bar entry of its own, a title bar without maximise, a fixed size.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(315, 157);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));
     Label2->setFont(Pictures::font(QStringLiteral("Tahoma"), 12, true));

@@ -8,8 +8,8 @@
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Pictures::ensureLoaded();
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(352, 245);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));
 
