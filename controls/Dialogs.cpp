@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "PictureFileDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -158,6 +160,8 @@ Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
 }
 
 QString QtDialogs::openFile(QWidget* parent, const FileRequest& r) {
+    if (r.pictureMode)
+        return PictureFileDialog::getOpenFileName(parent, r);
     QFileDialog dlg(parent, r.caption, r.directory);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);

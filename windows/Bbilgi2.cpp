@@ -95,7 +95,11 @@ TBBilgi1::TBBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
     guarded([&] { ADOQuery1.open(); });
 }
 
-void TBBilgi1::ToolButton1Click() {}
+// The report walks the record set, so afterwards the window stands on the last record of the result.
+void TBBilgi1::ToolButton1Click() {
+    frReport1.loadFromFile(QStringLiteral("Bitki.frf"));
+    frReport1.showReport(this);
+}
 
 void TBBilgi1::ToolButton2Click() {
     ADOQuery1.cancel();

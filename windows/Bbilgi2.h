@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "IndexWindowCycle.h"
 #include "RecordSet.h"
+#include "Report.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -21,6 +22,7 @@ public:
 
     RecordSet ADOQuery1;
     DataSource DataSource1;
+    Report frReport1{QStringLiteral("Bitkiler"), &DataSource1}; // with its data link on DataSource1
     QMenu* PopupMenu1;
     QAction* ResimEkle1;
     QAction* ResimSil1;

@@ -59,7 +59,11 @@ THBilgi1::THBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
     guarded([&] { ADOQuery1.open(); });
 }
 
-void THBilgi1::ToolButton1Click() {}
+// The report walks the record set, so afterwards the window stands on the last record of the result.
+void THBilgi1::ToolButton1Click() {
+    frReport1.loadFromFile(QStringLiteral("Hasta.frf"));
+    frReport1.showReport(this);
+}
 
 void THBilgi1::ToolButton2Click() {
     close();

@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "IndexWindowCycle.h"
 #include "RecordSet.h"
+#include "Report.h"
 
 #include <QWidget>
 #include <memory>
@@ -18,6 +19,7 @@ public:
 
     RecordSet ADOQuery1;
     DataSource DataSource1;
+    Report frReport1{QStringLiteral("Hastalıklar"), &DataSource1}; // with its data link on DataSource1
 
     void ToolButton1Click(); // "&Yazdır"
     void ToolButton2Click(); // "&Kapat"

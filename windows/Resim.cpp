@@ -31,9 +31,12 @@ void TResim1::FormActivate() {
         resize(client);
         return;
     }
-    // Never larger than the work area: what does not fit scrolls.
+    // Never larger than the work area: what does not fit scrolls. Right after the window is first shown
+    // the window manager may not have reported its frame yet; assume a usual one until it has.
     const QRect area = s->availableGeometry();
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        frame = QSize(10, 30);
     const QSize room = area.size() - frame;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const QSize picture = client;
@@ -46,13 +49,15 @@ void TResim1::FormActivate() {
         client.setWidth(std::min(client.width() + (picture.width() > room.width() ? 0 : bar), room.width()));
     }
     resize(client);
-    // Keep the whole window on the screen.
-    const QRect outer(frameGeometry().topLeft(), client + frame);
+    // Keep the whole window, frame included, on the screen.
+    const QRect outer(pos(), client + frame);
     QPoint at = outer.topLeft();
     if (outer.right() > area.right())
         at.setX(std::max(area.left(), area.right() + 1 - outer.width()));
     if (outer.bottom() > area.bottom())
         at.setY(std::max(area.top(), area.bottom() + 1 - outer.height()));
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
     if (at != outer.topLeft())
         move(at);
 }

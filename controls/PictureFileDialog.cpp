@@ -1,0 +1,75 @@
+#include "PictureFileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int PreviewSide = 200;
+
+void showPreview(QLabel* preview, const QString& path) {
+    preview->setPixmap(QPixmap());
+    preview->setText(QString());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    // Decode only at the size shown: a large photograph would otherwise cost its full size per click.
+    if (natural.isValid() && (natural.width() > PreviewSide || natural.height() > PreviewSide))
+        reader.setScaledSize(natural.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        preview->setText(QStringLiteral("Önizleme yok"));
+        return;
+    }
+    preview->setPixmap(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+QStringList PictureFileDialog::patterns(const QString& filter) {
+    static const QRegularExpression bracketed(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const auto m = bracketed.match(filter);
+    const QString list = m.hasMatch() ? m.captured(1) : filter;
+    return list.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+}
+
+QString PictureFileDialog::getOpenFileName(QWidget* parent, const Dialogs::FileRequest& request) {
+    QFileDialog dlg(parent, request.caption, request.directory);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(request.filters);
+
+    // The dialog splits a filter's patterns at spaces only; give its file list the semicolon-joined
+    // ones too, after it has applied its own reading of the chosen entry.
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    const auto applyFilter = [model](const QString& filter) {
+        if (model)
+            model->setNameFilters(patterns(filter));
+    };
+    if (!request.filters.isEmpty())
+        applyFilter(request.filters.constFirst());
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, applyFilter);
+
+    auto* preview = new QLabel(&dlg);
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setFixedSize(PreviewSide + 8, PreviewSide + 8);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+        grid->addWidget(preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
+    QObject::connect(&dlg, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { showPreview(preview, path); });
+
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
