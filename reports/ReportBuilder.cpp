@@ -21,7 +21,7 @@ QString displayValue(const RecordSet& rs, const QString& field) {
             return when.time() == QTime(0, 0) ? when.toString(QStringLiteral("dd.MM.yyyy"))
                                               : when.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     }
-    return ReportSection::cleanValue(text);
+    return text; // cleaned when printed: capturing stays a shallow copy of the record's value
 }
 } // namespace
 

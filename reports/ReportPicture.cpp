@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 void prepare(QImageReader& reader) {
@@ -50,12 +51,75 @@ QSize headerSize(const QByteArray& b) {
         return QSize(qAbs(qFromLittleEndian<qint32>(p + 18)), qAbs(qFromLittleEndian<qint32>(p + 22)));
     return {};
 }
+
+// JPEG: the size in the first frame header, turned by the EXIF orientation when it says so. Anything
+// unexpected gives an invalid size, and the image reader decides.
+QSize jpegSize(const QByteArray& b) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const qsizetype n = b.size();
+    if (n < 4 || p[0] != 0xff || p[1] != 0xd8)
+        return {};
+    bool turned = false;
+    qsizetype i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xff)
+            return {};
+        const uchar marker = p[i + 1];
+        if (marker == 0xff) {
+            ++i; // fill byte
+            continue;
+        }
+        const qsizetype length = qFromBigEndian<quint16>(p + i + 2);
+        if (length < 2 || i + 2 + length > n)
+            return {};
+        const uchar* seg = p + i + 4;
+        const qsizetype segLength = length - 2;
+        if (marker == 0xe1 && segLength >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const uchar* tiff = seg + 6;
+            const qsizetype tiffLength = segLength - 6;
+            const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+            if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+                return {};
+            const auto u16 = [&](qsizetype at) -> int {
+                return little ? qFromLittleEndian<quint16>(tiff + at) : qFromBigEndian<quint16>(tiff + at);
+            };
+            const auto u32 = [&](qsizetype at) -> quint32 {
+                return little ? qFromLittleEndian<quint32>(tiff + at) : qFromBigEndian<quint32>(tiff + at);
+            };
+            const quint32 ifd = u32(4);
+            if (ifd + 2 > quint32(tiffLength))
+                return {};
+            const int entries = u16(ifd);
+            for (int e = 0; e < entries; ++e) {
+                const qsizetype at = ifd + 2 + e * 12;
+                if (at + 12 > tiffLength)
+                    return {};
+                if (u16(at) == 0x0112)
+                    turned = u16(at + 8) >= 5; // orientations 5 to 8 swap width and height
+            }
+        }
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (segLength < 5)
+                return {};
+            const QSize size(qFromBigEndian<quint16>(seg + 3), qFromBigEndian<quint16>(seg + 1));
+            return turned ? size.transposed() : size;
+        }
+        if (marker == 0xda)
+            return {}; // image data before any frame header
+        i += 2 + length;
+    }
+    return {};
+}
 } // namespace
 
 ReportPicture::Probe ReportPicture::probe(const QByteArray& stored) {
     Probe result;
     const QByteArray bytes = fileBytes(stored);
-    const QSize fromHeader = headerSize(bytes);
+    QSize fromHeader = headerSize(bytes);
+    if (fromHeader.isEmpty())
+        fromHeader = jpegSize(bytes);
     if (!fromHeader.isEmpty() && fromHeader.width() <= 65535 && fromHeader.height() <= 65535) {
         result.size = fromHeader; // a damaged body shows as a notice when the page is painted
         return result;
@@ -65,16 +129,14 @@ ReportPicture::Probe ReportPicture::probe(const QByteArray& stored) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     prepare(reader);
-    if (!reader.canRead()) {
-        result.problem = QStringLiteral("tanınmayan resim biçimi");
-        return result;
-    }
     QSize size = reader.size();
     if (!size.isValid()) {
         // A few formats keep their size in the body: decode once, keep only the size.
         const QImage image = reader.read();
         if (image.isNull()) {
-            result.problem = QStringLiteral("resim okunamadı (%1)").arg(reader.errorString());
+            result.problem = reader.error() == QImageReader::UnsupportedFormatError
+                                 ? QStringLiteral("tanınmayan resim biçimi")
+                                 : QStringLiteral("resim okunamadı (%1)").arg(reader.errorString());
             return result;
         }
         result.size = image.size();

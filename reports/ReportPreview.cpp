@@ -47,8 +47,8 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
     bar->setObjectName(QStringLiteral("toolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    addCommand(QStringLiteral("actionZoomOut"), QStringLiteral("Uzaklaştır"), QKeySequence::ZoomOut, bar,
-               [this] { view_->zoomOut(); });
+    addCommand(QStringLiteral("actionZoomOut"), QStringLiteral("−"), QStringLiteral("Uzaklaştır"),
+               QKeySequence::ZoomOut, bar, [this] { view_->zoomOut(); });
     zoomBox_ = new QComboBox(this);
     zoomBox_->setObjectName(QStringLiteral("zoomBox"));
     zoomBox_->setEditable(true);
@@ -59,17 +59,19 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
         zoomBox_->addItem(QStringLiteral("%%1").arg(z));
     zoomBox_->setMinimumContentsLength(14);
     bar->addWidget(zoomBox_);
-    addCommand(QStringLiteral("actionZoomIn"), QStringLiteral("Yakınlaştır"), QKeySequence::ZoomIn, bar,
-               [this] { view_->zoomIn(); });
-    addCommand(QStringLiteral("actionFitWidth"), QStringLiteral("Sayfa genişliği"), QKeySequence(), bar,
+    addCommand(QStringLiteral("actionZoomIn"), QStringLiteral("+"), QStringLiteral("Yakınlaştır"),
+               QKeySequence::ZoomIn, bar, [this] { view_->zoomIn(); });
+    addCommand(QStringLiteral("actionFitWidth"), QStringLiteral("Sayfa genişliği"),
+               QStringLiteral("Sayfayı pencerenin genişliğine sığdır"), QKeySequence(), bar,
                [this] { view_->setFit(ReportView::Fit::Width); });
-    addCommand(QStringLiteral("actionFitPage"), QStringLiteral("Tüm sayfa"), QKeySequence(), bar,
+    addCommand(QStringLiteral("actionFitPage"), QStringLiteral("Tüm sayfa"),
+               QStringLiteral("Bütün sayfayı göster"), QKeySequence(), bar,
                [this] { view_->setFit(ReportView::Fit::Page); });
     bar->addSeparator();
-    addCommand(QStringLiteral("actionFirstPage"), QStringLiteral("İlk sayfa"),
+    addCommand(QStringLiteral("actionFirstPage"), QStringLiteral("«"), QStringLiteral("İlk sayfa"),
                QKeySequence(Qt::CTRL | Qt::Key_Home), bar, [this] { view_->goToPage(0); });
-    addCommand(QStringLiteral("actionPreviousPage"), QStringLiteral("Önceki"), QKeySequence(), bar,
-               [this] { view_->goToPage(view_->currentPage() - 1); });
+    addCommand(QStringLiteral("actionPreviousPage"), QStringLiteral("‹"), QStringLiteral("Önceki sayfa"),
+               QKeySequence(), bar, [this] { view_->goToPage(view_->currentPage() - 1); });
     pageBox_ = new QSpinBox(this);
     pageBox_->setObjectName(QStringLiteral("pageBox"));
     pageBox_->setMinimum(1);
@@ -79,9 +81,9 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
     pageCountLabel_->setObjectName(QStringLiteral("pageCountLabel"));
     pageCountLabel_->setContentsMargins(4, 0, 6, 0);
     bar->addWidget(pageCountLabel_);
-    addCommand(QStringLiteral("actionNextPage"), QStringLiteral("Sonraki"), QKeySequence(), bar,
-               [this] { view_->goToPage(view_->currentPage() + 1); });
-    addCommand(QStringLiteral("actionLastPage"), QStringLiteral("Son sayfa"),
+    addCommand(QStringLiteral("actionNextPage"), QStringLiteral("›"), QStringLiteral("Sonraki sayfa"),
+               QKeySequence(), bar, [this] { view_->goToPage(view_->currentPage() + 1); });
+    addCommand(QStringLiteral("actionLastPage"), QStringLiteral("»"), QStringLiteral("Son sayfa"),
                QKeySequence(Qt::CTRL | Qt::Key_End), bar, [this] {
                    BusyCursor busy;
                    pages_->layoutAll();
@@ -89,15 +91,15 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
                    view_->goToPage(pages_->pageCount() - 1);
                });
     bar->addSeparator();
-    addCommand(QStringLiteral("actionFind"), QStringLiteral("Bul"), QKeySequence::Find, bar,
-               [this] { showFindBar(); });
-    addCommand(QStringLiteral("actionPrint"), QStringLiteral("Yazdır..."), QKeySequence::Print, bar,
-               [this] { print(); });
-    addCommand(QStringLiteral("actionExportPdf"), QStringLiteral("PDF olarak kaydet..."), QKeySequence(), bar,
-               [this] { exportPdf(); });
+    addCommand(QStringLiteral("actionFind"), QStringLiteral("Bul"), QStringLiteral("Metin bul"),
+               QKeySequence::Find, bar, [this] { showFindBar(); });
+    addCommand(QStringLiteral("actionPrint"), QStringLiteral("Yazdır…"), QStringLiteral("Yazıcıya gönder"),
+               QKeySequence::Print, bar, [this] { print(); });
+    addCommand(QStringLiteral("actionExportPdf"), QStringLiteral("PDF…"), QStringLiteral("PDF olarak kaydet"),
+               QKeySequence(), bar, [this] { exportPdf(); });
     bar->addSeparator();
-    addCommand(QStringLiteral("actionClose"), QStringLiteral("Kapat"), QKeySequence(), bar,
-               [this] { accept(); });
+    addCommand(QStringLiteral("actionClose"), QStringLiteral("Kapat"), QStringLiteral("Önizlemeyi kapat"),
+               QKeySequence(), bar, [this] { accept(); });
 
     findBar_ = new QWidget(this);
     findBar_->setObjectName(QStringLiteral("findBar"));
@@ -191,10 +193,12 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
 
 ReportPreview::~ReportPreview() = default;
 
-QAction* ReportPreview::addCommand(const QString& name, const QString& text, const QKeySequence& key,
-                                   QToolBar* bar, std::function<void()> run) {
-    auto* action = new QAction(text, this);
+QAction* ReportPreview::addCommand(const QString& name, const QString& label, const QString& tip,
+                                   const QKeySequence& key, QToolBar* bar, std::function<void()> run) {
+    auto* action = new QAction(label, this);
     action->setObjectName(name);
+    action->setToolTip(
+        key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
     if (!key.isEmpty())
         action->setShortcut(key);
     connect(action, &QAction::triggered, this, [run] { guarded(run); });

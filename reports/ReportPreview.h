@@ -48,8 +48,8 @@ private:
     void updatePageInfo();
     void updateZoomBox();
     void showFindBar();
-    QAction* addCommand(const QString& name, const QString& text, const QKeySequence& key, QToolBar* bar,
-                        std::function<void()> run);
+    QAction* addCommand(const QString& name, const QString& label, const QString& tip,
+                        const QKeySequence& key, QToolBar* bar, std::function<void()> run);
 
     std::unique_ptr<ReportPages> pages_;
     QString title_;

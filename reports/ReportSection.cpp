@@ -164,6 +164,12 @@ ReportSection::ReportSection(ReportTemplate::Section which, const QString& html,
 ReportSection::~ReportSection() = default;
 
 QString ReportSection::cleanValue(QString value) {
+    const auto needsCleaning = [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xfdd0 ||
+               c.unicode() == 0xfdd1;
+    };
+    if (std::none_of(value.cbegin(), value.cend(), needsCleaning))
+        return value; // the common case: no copy
     value.remove(QLatin1Char('\r'));
     for (QChar& c : value) {
         if (c == QLatin1Char('\n'))
@@ -180,7 +186,7 @@ QString ReportSection::replacement(const Placeholder& p, const ReportValues& val
     *isPicture = false;
     switch (p.kind) {
     case Kind::Field:
-        return values.texts.value(p.slot);
+        return cleanValue(values.texts.value(p.slot));
     case Kind::Picture: {
         const ReportPictureValue v = values.pictures.value(p.slot);
         if (v.empty)

@@ -14,10 +14,6 @@ constexpr double ZoomStep = 1.25;
 
 ReportView::ReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("reportView"));
-    viewport()->setAutoFillBackground(true);
-    QPalette p = viewport()->palette();
-    p.setColor(QPalette::Window, QColor(0x80, 0x86, 0x8b));
-    viewport()->setPalette(p);
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -196,9 +192,10 @@ const QImage& ReportView::pageImage(int page) {
 }
 
 void ReportView::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), QColor(0x80, 0x86, 0x8b)); // the desk the pages lie on
     if (!pages_)
         return;
-    QPainter p(viewport());
     const QSizeF page = pageSize();
     const double x =
         qMax(double(Margin), (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -210,6 +211,37 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Kantaron")));
         if (!drawn && asked.isEmpty())
             QVERIFY2(text.contains(QStringLiteral("[Resim gösterilemiyor")), qPrintable(text));
+    }
+
+    // Sizes come from the file's header, turned as the file's orientation says.
+    void probesSizes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        const QSize landscape(40, 30);
+        QTest::newRow("png") << png(Qt::red, landscape) << landscape;
+        QTest::newRow("png behind graphic header") << withGraphicHeader(png(Qt::red, landscape)) << landscape;
+        QTest::newRow("jpeg") << png(Qt::red, landscape, "JPG") << landscape;
+        QTest::newRow("bmp") << png(Qt::red, landscape, "BMP") << landscape;
+        QTest::newRow("ico, through the image reader") << png(Qt::red, landscape, "ICO") << landscape;
+        QByteArray turned;
+        QBuffer buffer(&turned);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPG");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QImage image(landscape, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(writer.write(image));
+        QTest::newRow("jpeg turned by its orientation") << turned << landscape.transposed();
+        QTest::newRow("text") << QByteArray("Merhaba") << QSize();
+    }
+    void probesSizes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const auto probe = ReportPicture::probe(bytes);
+        QCOMPARE(probe.size, size);
+        QCOMPARE(probe.problem.isEmpty(), size.isValid());
+        if (size.isValid())
+            QCOMPARE(ReportPicture::decode(bytes, QSize(400, 400)).size(), size);
     }
 
     // Nothing in a template reaches a file: images, backgrounds and style sheets named by path are not read.
