@@ -10,6 +10,7 @@
 //                     pictures and on the same catalogue without them (memos identical)
 // Catalogues are generated once into KELVORA_BENCH_CACHE (default bench-data beside this program);
 // KELVORA_BENCH_REPORT_PLANTS sets their size (default 10000).
+#include "BenchSupport.h"
 #include "Connection.h"
 #include "NewCatalogue.h"
 #include "RecordSet.h"
@@ -19,18 +20,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
-#include <map>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 qint64 plantCount() {
@@ -39,41 +35,18 @@ qint64 plantCount() {
     return ok && n > 0 ? n : 10'000;
 }
 
-QString cacheFolder() {
-    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
-}
-
 QString catalogue(bool pictures) {
-    const QString folder = QStringLiteral("%1/rapor-%2-%3")
-                               .arg(cacheFolder())
-                               .arg(plantCount())
-                               .arg(pictures ? QStringLiteral("resimli") : QStringLiteral("resimsiz"));
-    const QString path = folder + QStringLiteral("/DATA.tnv");
-    if (QFile::exists(path))
-        return path;
-    std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
     o.pictures = pictures;
-    NewCatalogue::Options where;
-    where.folder = folder;
-    where.writeTemplates = false;
-    where.bulk = true;
-    NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, o); });
-    std::fprintf(stderr, "  %.0f MB\n", QFileInfo(path).size() / 1048576.0);
-    return path;
+    return BenchSupport::catalogue(
+        QStringLiteral("rapor-%1-%2")
+            .arg(plantCount())
+            .arg(pictures ? QStringLiteral("resimli") : QStringLiteral("resimsiz")),
+        o);
 }
 
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using BenchSupport::residentMb;
 
 // The index window's record set, open, as the print flow finds it.
 struct Window {
@@ -222,52 +195,18 @@ BENCHMARK(BM_PreviewReady)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AllPagesLaidOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median, reported after the repetitions, is the one kept.
-        for (const Run& r : runs)
-            if ((r.run_type == Run::RT_Iteration || r.aggregate_name == "median") && r.iterations > 0) {
-                const std::string& name = r.run_name.function_name;
-                real_[name] = r.real_accumulated_time / double(r.iterations);
-                cpu_[name] = r.cpu_accumulated_time / double(r.iterations);
-                for (const auto& [counter, value] : r.counters)
-                    counters_[name + "." + counter] = value.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void summary() const {
-        std::printf("\nSummary, %lld plants with pictures, same run:\n",
-                    static_cast<long long>(plantCount()));
-        ratio("walk alone / raw read", "BM_WalkOnly", 0);
-        ratio("preview ready / raw read", "BM_PreviewReady", 3);
-        ratio("all pages laid out / raw read", "BM_AllPagesLaidOut", 0);
-        const auto with = counters_.find("BM_Memory_WithPictures.rss_growth_peak_MB");
-        const auto without = counters_.find("BM_Memory_WithoutPictures.rss_growth_peak_MB");
-        if (with != counters_.end() && without != counters_.end())
-            std::printf("  peak memory growth, every page painted: %.1f MB with pictures, %.1f MB without "
-                        "(goal: the same)\n",
-                        with->second, without->second);
-    }
-
-private:
-    void ratio(const char* what, const std::string& measured, double goal) const {
-        const std::string baseline = "BM_RawRead";
-        if (!real_.count(measured) || !real_.count(baseline) || real_.at(baseline) <= 0 ||
-            cpu_.at(baseline) <= 0)
-            return;
-        const double real = real_.at(measured) / real_.at(baseline),
-                     cpu = cpu_.at(measured) / cpu_.at(baseline);
-        if (goal > 0)
-            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
-                        std::min(real, cpu) <= goal ? "met" : "MISSED");
-        else
-            std::printf("  %-30s = %6.2f wall, %6.2f cpu\n", what, real, cpu);
-    }
-    std::map<std::string, double> real_, cpu_;
-    std::map<std::string, double> counters_;
-};
+void summary(const BenchSupport::SummaryReporter& r) {
+    std::printf("\nSummary, %lld plants with pictures, same run:\n", static_cast<long long>(plantCount()));
+    r.ratio("walk alone / raw read", "BM_WalkOnly", "BM_RawRead", 0);
+    r.ratio("preview ready / raw read", "BM_PreviewReady", "BM_RawRead", 3);
+    r.ratio("all pages laid out / raw read", "BM_AllPagesLaidOut", "BM_RawRead", 0);
+    const double* with = r.counter("BM_Memory_WithPictures.rss_growth_peak_MB");
+    const double* without = r.counter("BM_Memory_WithoutPictures.rss_growth_peak_MB");
+    if (with && without)
+        std::printf("  peak memory growth, every page painted: %.1f MB with pictures, %.1f MB without "
+                    "(goal: the same)\n",
+                    *with, *without);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -277,7 +216,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QDir().mkpath(cacheFolder());
+    QDir().mkpath(BenchSupport::cacheFolder());
     try {
         catalogue(false);
         catalogue(true);
@@ -288,9 +227,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", e.what());
         return 1;
     }
-    SummaryReporter reporter;
+    BenchSupport::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
+    summary(reporter);
     benchmark::Shutdown();
     return 0;
 }

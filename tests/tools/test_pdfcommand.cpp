@@ -1,5 +1,8 @@
-// kelvora-db pdf, run as the real binary on a demo catalogue: what reaches the PDF, and its refusals.
+// kelvora-db pdf on a demo catalogue: what reaches the PDF, and its refusals.
+#include "Commands.h"
 #include "ReportTemplate.h"
+
+#include <QDir>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,21 +15,20 @@ struct Run {
     QString out, err;
 };
 
+// Runs a kelvora-db sub-command in this process, in workDir, with its output captured.
 Run kelvoraDb(const QStringList& args, const QString& workDir) {
-    QProcess p;
-    static QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"), args);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(workDir);
     Run r;
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    QString input;
+    QTextStream out(&r.out), err(&r.err), in(&input);
+    CommandIo io{out, err, in};
+    const QString command = args.value(0);
+    const QStringList rest = args.mid(1);
+    r.exitCode = command == QLatin1String("demo") ? cmdDemo(rest, io) : cmdPdf(rest, io);
+    out.flush();
+    err.flush();
+    QDir::setCurrent(before);
     return r;
 }
 

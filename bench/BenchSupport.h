@@ -1,0 +1,95 @@
+#pragma once
+
+// What the benchmark programs share: the folder that caches their generated catalogues, the process's
+// resident size, and a console reporter that keeps each run's figures for a closing summary of ratios.
+#include "NewCatalogue.h"
+#include "SyntheticCatalogue.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace BenchSupport {
+
+// KELVORA_BENCH_CACHE, or bench-data beside the program.
+inline QString cacheFolder() {
+    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
+}
+
+// DATA.tnv in cacheFolder()/name, generated the first time with options.
+inline QString catalogue(const QString& name, const SyntheticCatalogue::Options& options) {
+    const QString folder = cacheFolder() + QLatin1Char('/') + name;
+    const QString path = folder + QStringLiteral("/DATA.tnv");
+    if (QFile::exists(path))
+        return path;
+    std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
+    NewCatalogue::Options where;
+    where.folder = folder;
+    where.writeTemplates = false;
+    where.bulk = true;
+    NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, options); });
+    std::fprintf(stderr, "  %.0f MB\n", QFileInfo(path).size() / 1048576.0);
+    return path;
+}
+
+inline double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Shows each run as usual and keeps what a summary compares. With --benchmark_repetitions the median,
+// reported after the repetitions, is the one kept.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if ((r.run_type == Run::RT_Iteration || r.aggregate_name == "median") && r.iterations > 0) {
+                const std::string& name = r.run_name.function_name;
+                real_[name] = r.real_accumulated_time / double(r.iterations);
+                cpu_[name] = r.cpu_accumulated_time / double(r.iterations);
+                for (const auto& [counter, value] : r.counters)
+                    counters_[name + "." + counter] = value.value;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // measured / baseline on both clocks (a busy machine inflates the wall clock); goal 0: none.
+    void ratio(const char* what, const std::string& measured, const std::string& baseline,
+               double goal) const {
+        if (!real_.count(measured) || !real_.count(baseline) || real_.at(baseline) <= 0 ||
+            cpu_.at(baseline) <= 0)
+            return;
+        const double real = real_.at(measured) / real_.at(baseline),
+                     cpu = cpu_.at(measured) / cpu_.at(baseline);
+        if (goal > 0)
+            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
+                        std::min(real, cpu) <= goal ? "met" : "MISSED");
+        else
+            std::printf("  %-30s = %6.2f wall, %6.2f cpu\n", what, real, cpu);
+    }
+    // A counter of a run ("BM_Name.counter"), or nullptr.
+    const double* counter(const std::string& key) const {
+        const auto it = counters_.find(key);
+        return it == counters_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, double> real_, cpu_;
+    std::map<std::string, double> counters_;
+};
+
+} // namespace BenchSupport
