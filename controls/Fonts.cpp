@@ -8,8 +8,9 @@ void Fonts::installSubstitutes() {
                                QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    // Tahoma is narrower than DejaVu Sans: Liberation Sans keeps its captions inside their places.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+                               QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Verdana"),
                                QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
 }
