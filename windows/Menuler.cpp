@@ -68,7 +68,6 @@ TMenuler1::TMenuler1(QWidget* parent) : QMainWindow(parent) {
     }
     ControlBar1->setPicture(QPixmap(QStringLiteral(":/pictures/arka-plan.jpg")));
     ImageList1 << QPixmap(QStringLiteral(":/pictures/kelvora-16.png"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/kelvora-64.png")));
 
     const auto wire = [this](QAction* a, void (TMenuler1::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
@@ -134,10 +133,19 @@ void TMenuler1::Ayarlar2Click() {
     showForm(AyarForm4);
 }
 
-// Designing a template comes with the report designer.
-void TMenuler1::Hastalklar3Click() {}
+void TMenuler1::Hastalklar3Click() {
+    if (!HBilgi1)
+        return;
+    HBilgi1->frReport1.loadFromFile(QStringLiteral("Hasta.frf"));
+    HBilgi1->frReport1.designReport(this);
+}
 
-void TMenuler1::Bitkiler3Click() {}
+void TMenuler1::Bitkiler3Click() {
+    if (!BBilgi1)
+        return;
+    BBilgi1->frReport1.loadFromFile(QStringLiteral("Bitki.frf"));
+    BBilgi1->frReport1.designReport(this);
+}
 
 void TMenuler1::Install1Click() {
     _installform();

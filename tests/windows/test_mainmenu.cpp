@@ -8,6 +8,8 @@
 #include "Hbilgi.h"
 #include "Hbul.h"
 #include "Menuler.h"
+#include "Report.h"
+#include "ReportTemplate.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "about.h"
@@ -265,6 +267,43 @@ private Q_SLOTS:
         QVERIFY(run.programEnded);
         QVERIFY(f.dialogs.shown.isEmpty());
         QVERIFY(!Menuler1->isVisible());
+    }
+
+    void designCommandsOpenTheDesignerOnTheirTemplate_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("templateThere");
+        QTest::newRow("Dizaynlar > Hastalıklar") << "Hastalklar3"
+                                                 << "Hastalik" << true;
+        QTest::newRow("Dizaynlar > Bitkiler") << "Bitkiler3"
+                                              << "Bitkiler" << true;
+        QTest::newRow("Hastalıklar, no template") << "Hastalklar3"
+                                                  << "Hastalik" << false;
+    }
+
+    void designCommandsOpenTheDesignerOnTheirTemplate() {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        QFETCH(bool, templateThere);
+        FormsFixture f(fill);
+        const QString file = ReportTemplate::defaultFileName(table);
+        if (templateThere)
+            ReportTemplate::defaultFor(table).saveToFile(file);
+        Report& report = table == QLatin1String("Hastalik") ? HBilgi1->frReport1 : BBilgi1->frReport1;
+        QString designerTitle;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                designerTitle = w->windowTitle();
+                w->close();
+            }
+        });
+        closer.start(100);
+        Menuler1->findChild<QAction*>(command)->trigger();
+        QVERIFY(designerTitle.contains(report.title()));
+        QCOMPARE(report.fileName().endsWith(file), templateThere);
+        QVERIFY(f.dialogs.shown.isEmpty());
     }
 
     void installOffersALauncher_data() {
