@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -152,6 +154,12 @@ Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
     }
     if (!parent)
         box.setWindowModality(Qt::ApplicationModal);
+    // A box as narrow as a short text would cut its own caption in the title bar: keep room for it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = std::max(260, QFontMetrics(box.font()).horizontalAdvance(m.caption) + 160);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
