@@ -66,6 +66,8 @@ QString PictureFileDialog::getOpenFileName(QWidget* parent, const Dialogs::FileR
     preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
+    // Room for the preview beside a file list of the usual width.
+    dlg.resize(std::max(dlg.sizeHint().width() + PreviewSide, 820), std::max(dlg.sizeHint().height(), 460));
     QObject::connect(&dlg, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) { showPreview(preview, path); });
 

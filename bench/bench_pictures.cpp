@@ -1,0 +1,183 @@
+// Browsing plants with pictures as the plant window does with its "Resim" page open: every move reads
+// the record and the bound picture box decodes and draws that record's picture, once. Measured against
+// a raw baseline in the same run (the picture bytes read by key with SQLite, decoded and drawn by Qt
+// directly), and resident memory over two passes through the catalogue: after the first pass it must
+// not grow, since only the current record's bytes and picture are held.
+// The catalogue (KELVORA_BENCH_PICTURE_PLANTS plants, default 10000, each with a picture) is generated
+// once into a cache folder (KELVORA_BENCH_CACHE, default bench-data beside this program).
+#include "Connection.h"
+#include "DBImage.h"
+#include "DataSource.h"
+#include "NewCatalogue.h"
+#include "RecordSet.h"
+#include "SyntheticCatalogue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 plantCount() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("KELVORA_BENCH_PICTURE_PLANTS").toLongLong(&ok);
+    return ok && n > 0 ? n : 10'000;
+}
+
+QString cataloguePath() {
+    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
+    const QString cache =
+        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
+    const QString folder = QStringLiteral("%1/bitkiler-%2-pictures").arg(cache).arg(plantCount());
+    const QString path = folder + QStringLiteral("/DATA.tnv");
+    if (!QFile::exists(path)) {
+        std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
+        QDir().mkpath(cache);
+        SyntheticCatalogue::Options o;
+        o.plants = plantCount();
+        o.pictures = true;
+        o.memos = true;
+        NewCatalogue::Options where;
+        where.folder = folder;
+        where.writeTemplates = false;
+        where.bulk = true;
+        NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, o); });
+    }
+    return path;
+}
+
+double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The plant record set with a picture box bound to it, the size of the window's "Resim" page.
+struct Browser {
+    Connection connection{QStringLiteral("bench"), cataloguePath()};
+    RecordSet rs{connection};
+    DataSource ds;
+    DBImage box;
+    QImage canvas{QSize(868, 370), QImage::Format_ARGB32_Premultiplied};
+
+    Browser() {
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        rs.open();
+        ds.setDataSet(&rs);
+        box.setDataField(QStringLiteral("Resim"));
+        box.setDataSource(&ds);
+        box.resize(canvas.size());
+    }
+    // One move and one repaint of the box, as the window does; wraps at the end.
+    void step() {
+        if (rs.currentIndex() + 1 >= rs.recordCount())
+            rs.first();
+        else
+            rs.next();
+        box.render(&canvas);
+    }
+};
+
+Browser& browser() {
+    static std::unique_ptr<Browser> b;
+    if (!b)
+        b = std::make_unique<Browser>();
+    return *b;
+}
+
+// Memory first, while the heap is still clean: two full passes, the growth of each.
+void BM_MemoryOverTwoPasses(benchmark::State& state) {
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = residentMb();
+        Browser& b = browser();
+        b.rs.first();
+        const int n = b.rs.recordCount();
+        for (int i = 0; i < n; ++i)
+            b.step();
+        malloc_trim(0);
+        const double afterFirst = residentMb();
+        for (int i = 0; i < n; ++i)
+            b.step();
+        malloc_trim(0);
+        const double afterSecond = residentMb();
+        state.counters["decodes"] = b.box.decodeCount();
+        state.counters["pass1_growth_MB"] = afterFirst - before;
+        state.counters["pass2_growth_MB"] = afterSecond - afterFirst;
+    }
+}
+
+void BM_MoveWithPictureBox(benchmark::State& state) {
+    Browser& b = browser();
+    for (auto _ : state)
+        b.step();
+}
+
+// The same work without the program's layers: the picture bytes by key, decoded, scaled and drawn.
+void BM_RawPictureReadAndDraw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cataloguePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Resim FROM Bitkiler WHERE Id = ?", -1, &s, nullptr);
+    QImage canvas(QSize(868, 370), QImage::Format_ARGB32_Premultiplied);
+    const qint64 n = plantCount();
+    qint64 id = 0;
+    for (auto _ : state) {
+        id = id % n + 1;
+        sqlite3_bind_int64(s, 1, id);
+        QImage image;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            image = QImage::fromData(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0)));
+        sqlite3_reset(s);
+        QPainter p(&canvas);
+        p.fillRect(canvas.rect(), Qt::gray);
+        if (!image.isNull())
+            p.drawImage(QPoint(0, 0),
+                        image.size().width() > canvas.width() || image.height() > canvas.height()
+                            ? image.scaled(canvas.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            : image);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_MemoryOverTwoPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPictureReadAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveWithPictureBox)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        cataloguePath();
+    } catch (const NewCatalogue::Refusal& r) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogue: %s\n", qPrintable(r.message));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogue: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
