@@ -2,10 +2,9 @@
 
 #include "Dialogs.h"
 #include "FormActivation.h"
+#include "FormGeometry.h"
 #include "PanelStatusBar.h"
 #include "RecordSet.h"
-
-#include "FormGeometry.h"
 
 #include <QAbstractButton>
 #include <QTabBar>
