@@ -5,16 +5,13 @@
 // not grow, since only the current record's bytes and picture are held.
 // The catalogue (KELVORA_BENCH_PICTURE_PLANTS plants, default 10000, each with a picture) is generated
 // once into a cache folder (KELVORA_BENCH_CACHE, default bench-data beside this program).
+#include "BenchSupport.h"
 #include "Connection.h"
 #include "DBImage.h"
 #include "DataSource.h"
-#include "NewCatalogue.h"
 #include "RecordSet.h"
-#include "SyntheticCatalogue.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -22,7 +19,6 @@
 #include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,36 +29,13 @@ qint64 plantCount() {
 }
 
 QString cataloguePath() {
-    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
-    const QString cache =
-        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
-    const QString folder = QStringLiteral("%1/bitkiler-%2-pictures").arg(cache).arg(plantCount());
-    const QString path = folder + QStringLiteral("/DATA.tnv");
-    if (!QFile::exists(path)) {
-        std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
-        QDir().mkpath(cache);
-        SyntheticCatalogue::Options o;
-        o.plants = plantCount();
-        o.pictures = true;
-        o.memos = true;
-        NewCatalogue::Options where;
-        where.folder = folder;
-        where.writeTemplates = false;
-        where.bulk = true;
-        NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, o); });
-    }
-    return path;
+    SyntheticCatalogue::Options o;
+    o.plants = plantCount();
+    o.pictures = true;
+    return BenchSupport::catalogue(QStringLiteral("bitkiler-%1-pictures").arg(plantCount()), o);
 }
 
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using BenchSupport::residentMb;
 
 // The plant record set with a picture box bound to it, the size of the window's "Resim" page.
 struct Browser {
@@ -177,7 +150,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot prepare the benchmark catalogue: %s\n", e.what());
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    BenchSupport::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nSummary, %lld plants with pictures, same run:\n", static_cast<long long>(plantCount()));
+    reporter.ratio("move with picture box / raw", "BM_MoveWithPictureBox", "BM_RawPictureReadAndDraw", 0);
+    if (const double* growth = reporter.counter("BM_MemoryOverTwoPasses.pass2_growth_MB"))
+        std::printf("  memory growth over a second pass: %.1f MB (goal: none)\n", *growth);
     benchmark::Shutdown();
     return 0;
 }
