@@ -63,11 +63,13 @@ struct Browser {
     }
 };
 
+// Made on first use, released before the application object (a widget must not outlive it).
+std::unique_ptr<Browser> theBrowser;
+
 Browser& browser() {
-    static std::unique_ptr<Browser> b;
-    if (!b)
-        b = std::make_unique<Browser>();
-    return *b;
+    if (!theBrowser)
+        theBrowser = std::make_unique<Browser>();
+    return *theBrowser;
 }
 
 // Memory first, while the heap is still clean: two full passes, the growth of each.
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
     reporter.ratio("move with picture box / raw", "BM_MoveWithPictureBox", "BM_RawPictureReadAndDraw", 0);
     if (const double* growth = reporter.counter("BM_MemoryOverTwoPasses.pass2_growth_MB"))
         std::printf("  memory growth over a second pass: %.1f MB (goal: none)\n", *growth);
+    theBrowser.reset();
     benchmark::Shutdown();
     return 0;
 }
