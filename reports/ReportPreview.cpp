@@ -191,7 +191,12 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportPages> pages, const QString& 
     view_->setFocus();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview() {
+    // The zoom box's editor reports "editing finished" when it loses the focus while being destroyed,
+    // after this object is gone: nothing of ours may run then.
+    if (zoomBox_ && zoomBox_->lineEdit())
+        zoomBox_->lineEdit()->disconnect(this);
+}
 
 QAction* ReportPreview::addCommand(const QString& name, const QString& label, const QString& tip,
                                    const QKeySequence& key, QToolBar* bar, std::function<void()> run) {

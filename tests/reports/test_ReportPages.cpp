@@ -183,7 +183,9 @@ private Q_SLOTS:
         QByteArray badHeader = png(Qt::red);
         badHeader[17] = '\x7f'; // width changed, checksum not
         QTest::newRow("png header damaged") << badHeader << false;
-        QTest::newRow("not a picture") << QByteArray("MZ\x90\x00 not a picture", 20) << false;
+        QTest::newRow("not a picture")
+            << QByteArray::fromRawData("MZ\x90\x00 not a picture", sizeof("MZ\x90\x00 not a picture") - 1)
+            << false;
         QTest::newRow("cut short") << png(Qt::red).left(60) << false;
     }
     void pictures() {
