@@ -9,66 +9,38 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
 }
 
-DBEdit::~DBEdit() {
-    if (ds_)
-        ds_->removeEditor(this);
-}
+DBEdit::~DBEdit() = default;
 
 void DBEdit::setDataSource(DataSource* ds) {
-    if (ds_) {
-        ds_->removeEditor(this);
-        disconnect(ds_, nullptr, this, nullptr);
-    }
-    ds_ = ds;
-    if (ds_) {
-        ds_->addEditor(this);
-        connect(ds_, &DataSource::recordMoved, this, &DBEdit::refresh);
-        connect(ds_, &DataSource::resultReset, this, &DBEdit::refresh);
-        connect(ds_, &DataSource::dataSetChanged, this, &DBEdit::refresh);
-        connect(ds_, &DataSource::fieldWritten, this, [this](const QString& f) {
-            if (f.compare(field_, Qt::CaseInsensitive) == 0 && !dirty_)
-                refresh();
-        });
-    }
-    refresh();
+    link_.setDataSource(ds);
 }
 
 void DBEdit::setDataField(const QString& f) {
-    field_ = f;
-    refresh();
+    link_.setField(f);
 }
 
 void DBEdit::refresh() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
+    RecordSet* rs = link_.recordSet();
     if (rs && rs->table()) {
-        const FieldDef* f = rs->table()->field(field_);
+        const FieldDef* f = rs->table()->field(link_.field());
         setMaxLength(f && f->type == FieldType::Text ? f->size : 32767);
     }
     refreshing_ = true;
-    setText(rs ? rs->asString(field_) : QString());
+    setText(rs ? rs->asString(link_.field()) : QString());
     setCursorPosition(0);
     refreshing_ = false;
-    dirty_ = false;
-}
-
-bool DBEdit::beginChange() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
-    if (!rs || field_.isEmpty() || isReadOnly() || !rs->active())
-        return false;
-    if (rs->isEditing())
-        return true;
-    return guarded([&] { rs->edit(); });
+    link_.dirty = false;
 }
 
 void DBEdit::userEdited(const QString& text) {
     if (refreshing_)
         return;
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
+    RecordSet* rs = link_.recordSet();
     if (rs && !rs->isEditing()) {
         // A change that did not come through a key (the context menu's paste): start the edit now and
         // keep what the user put in.
         const int pos = cursorPosition();
-        if (!beginChange()) {
+        if (!link_.beginChange(isReadOnly())) {
             refresh();
             return;
         }
@@ -77,17 +49,17 @@ void DBEdit::userEdited(const QString& text) {
         setCursorPosition(pos);
         refreshing_ = false;
     }
-    dirty_ = true;
+    link_.dirty = true;
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* e) {
-    if (ds_ && ds_->dataSet()) {
-        if (e->key() == Qt::Key_Escape && dirty_) {
+    if (link_.recordSet()) {
+        if (e->key() == Qt::Key_Escape && link_.dirty) {
             refresh(); // the first Esc takes back what was typed
             e->accept();
             return;
         }
-        if (keyChangesText(e) && !beginChange()) {
+        if (keyChangesText(e) && !link_.beginChange(isReadOnly())) {
             e->accept();
             return;
         }
@@ -96,7 +68,7 @@ void DBEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void DBEdit::inputMethodEvent(QInputMethodEvent* e) {
-    if (ds_ && ds_->dataSet() && !e->commitString().isEmpty() && !beginChange()) {
+    if (link_.recordSet() && !e->commitString().isEmpty() && !link_.beginChange(isReadOnly())) {
         e->accept();
         return;
     }
@@ -105,18 +77,18 @@ void DBEdit::inputMethodEvent(QInputMethodEvent* e) {
 
 void DBEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (dirty_)
+    if (link_.dirty)
         guarded([&] { writeToField(); });
 }
 
 void DBEdit::writeToField() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
-    if (!dirty_ || !rs)
+    RecordSet* rs = link_.recordSet();
+    if (!link_.dirty || !rs)
         return;
     if (!rs->isEditing()) {
-        dirty_ = false;
+        link_.dirty = false;
         return;
     }
-    rs->setValue(field_, text());
-    dirty_ = false;
+    rs->setValue(link_.field(), text());
+    link_.dirty = false;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "DataSource.h"
+#include "FieldLink.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 // A single-line edit bound to one field. The first key that would change its text puts the record set
 // into edit state (insert on an empty result); the typed text is written into the field when the edit
@@ -16,12 +15,12 @@ public:
     ~DBEdit() override;
 
     void setDataSource(DataSource* ds);
-    DataSource* dataSource() const { return ds_; }
-    const QString& dataField() const { return field_; }
+    DataSource* dataSource() const { return link_.dataSource(); }
+    const QString& dataField() const { return link_.field(); }
     void setDataField(const QString& f);
 
-    bool isDirty() const { return dirty_; } // typed text not yet written into the field
-    void writeToField() override;           // writes the typed text now (throws like setValue)
+    bool isDirty() const { return link_.dirty; } // typed text not yet written into the field
+    void writeToField() override;                // writes the typed text now (throws like setValue)
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -31,9 +30,6 @@ protected:
 private:
     void refresh();
     void userEdited(const QString& text);
-    bool beginChange(); // puts the record set into edit state; false when it could not
-    QPointer<DataSource> ds_;
-    QString field_;
-    bool dirty_ = false;
+    FieldLink link_{this, this, [this] { refresh(); }};
     bool refreshing_ = false;
 };

@@ -12,62 +12,34 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::userChanged);
 }
 
-DBMemo::~DBMemo() {
-    if (ds_)
-        ds_->removeEditor(this);
-}
+DBMemo::~DBMemo() = default;
 
 void DBMemo::setDataSource(DataSource* ds) {
-    if (ds_) {
-        ds_->removeEditor(this);
-        disconnect(ds_, nullptr, this, nullptr);
-    }
-    ds_ = ds;
-    if (ds_) {
-        ds_->addEditor(this);
-        connect(ds_, &DataSource::recordMoved, this, &DBMemo::refresh);
-        connect(ds_, &DataSource::resultReset, this, &DBMemo::refresh);
-        connect(ds_, &DataSource::dataSetChanged, this, &DBMemo::refresh);
-        connect(ds_, &DataSource::fieldWritten, this, [this](const QString& f) {
-            if (f.compare(field_, Qt::CaseInsensitive) == 0 && !dirty_)
-                refresh();
-        });
-    }
-    refresh();
+    link_.setDataSource(ds);
 }
 
 void DBMemo::setDataField(const QString& f) {
-    field_ = f;
-    refresh();
+    link_.setField(f);
 }
 
 void DBMemo::refresh() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
-    const QString text = rs ? rs->asString(field_) : QString();
+    RecordSet* rs = link_.recordSet();
+    const QString text = rs ? rs->asString(link_.field()) : QString();
     refreshing_ = true;
     if (toPlainText() != text)
         setPlainText(text);
     refreshing_ = false;
-    dirty_ = false;
-}
-
-bool DBMemo::beginChange() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
-    if (!rs || field_.isEmpty() || isReadOnly() || !rs->active())
-        return false;
-    if (rs->isEditing())
-        return true;
-    return guarded([&] { rs->edit(); });
+    link_.dirty = false;
 }
 
 void DBMemo::userChanged() {
     if (refreshing_)
         return;
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
+    RecordSet* rs = link_.recordSet();
     if (rs && !rs->isEditing()) {
         const QString text = toPlainText();
         const int pos = textCursor().position();
-        if (!beginChange()) {
+        if (!link_.beginChange(isReadOnly())) {
             refresh();
             return;
         }
@@ -78,18 +50,18 @@ void DBMemo::userChanged() {
         setTextCursor(c);
         refreshing_ = false;
     }
-    dirty_ = true;
+    link_.dirty = true;
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* e) {
-    if (ds_ && ds_->dataSet()) {
-        if (e->key() == Qt::Key_Escape && dirty_) {
+    if (link_.recordSet()) {
+        if (e->key() == Qt::Key_Escape && link_.dirty) {
             refresh();
             e->accept();
             return;
         }
         const bool newline = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        if ((keyChangesText(e) || newline) && !beginChange()) {
+        if ((keyChangesText(e) || newline) && !link_.beginChange(isReadOnly())) {
             e->accept();
             return;
         }
@@ -98,7 +70,7 @@ void DBMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void DBMemo::inputMethodEvent(QInputMethodEvent* e) {
-    if (ds_ && ds_->dataSet() && !e->commitString().isEmpty() && !beginChange()) {
+    if (link_.recordSet() && !e->commitString().isEmpty() && !link_.beginChange(isReadOnly())) {
         e->accept();
         return;
     }
@@ -106,25 +78,25 @@ void DBMemo::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void DBMemo::insertFromMimeData(const QMimeData* source) {
-    if (ds_ && ds_->dataSet() && !beginChange())
+    if (link_.recordSet() && !link_.beginChange(isReadOnly()))
         return;
     QPlainTextEdit::insertFromMimeData(source);
 }
 
 void DBMemo::focusOutEvent(QFocusEvent* e) {
     QPlainTextEdit::focusOutEvent(e);
-    if (dirty_)
+    if (link_.dirty)
         guarded([&] { writeToField(); });
 }
 
 void DBMemo::writeToField() {
-    RecordSet* rs = ds_ ? ds_->dataSet() : nullptr;
-    if (!dirty_ || !rs)
+    RecordSet* rs = link_.recordSet();
+    if (!link_.dirty || !rs)
         return;
     if (!rs->isEditing()) {
-        dirty_ = false;
+        link_.dirty = false;
         return;
     }
-    rs->setValue(field_, toPlainText());
-    dirty_ = false;
+    rs->setValue(link_.field(), toPlainText());
+    link_.dirty = false;
 }

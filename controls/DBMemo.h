@@ -1,9 +1,8 @@
 #pragma once
 
-#include "DataSource.h"
+#include "FieldLink.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
 
 // A multi-line memo bound to one field; the same editing rules as DBEdit.
 class DBMemo : public QPlainTextEdit, public FieldEditor {
@@ -14,11 +13,11 @@ public:
     ~DBMemo() override;
 
     void setDataSource(DataSource* ds);
-    DataSource* dataSource() const { return ds_; }
-    const QString& dataField() const { return field_; }
+    DataSource* dataSource() const { return link_.dataSource(); }
+    const QString& dataField() const { return link_.field(); }
     void setDataField(const QString& f);
 
-    bool isDirty() const { return dirty_; }
+    bool isDirty() const { return link_.dirty; }
     void writeToField() override;
 
 protected:
@@ -30,9 +29,6 @@ protected:
 private:
     void refresh();
     void userChanged();
-    bool beginChange();
-    QPointer<DataSource> ds_;
-    QString field_;
-    bool dirty_ = false;
+    FieldLink link_{this, this, [this] { refresh(); }};
     bool refreshing_ = false;
 };
