@@ -93,6 +93,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
+    readBatchOpen = false;
     if (db_.isValid() && db_.isOpen())
         db_.close();
 }

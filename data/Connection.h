@@ -29,6 +29,9 @@ public:
 
     static constexpr int BusyTimeoutMs = 5000;
 
+    // True while a record set's read batch holds a read snapshot open on this connection.
+    bool readBatchOpen = false;
+
     // Throws when path is not a usable SQLite catalogue (missing, Jet, not SQLite); nothing is written.
     static void checkFile(const QString& path);
 

@@ -408,6 +408,7 @@ void RecordSet::writeRecord() {
         values << buffer_[i];
     }
     const bool inserting = state_ == DataSetState::Insert;
+    endReadBatch();
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     qint64 id = 0;
     try {
@@ -515,6 +516,7 @@ void RecordSet::deleteRecord() {
     if (keys_.empty())
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     sqlite3* db = connection_.handle();
+    endReadBatch();
     SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_->name)));
     s.bindInt(1, keys_[current_]);
     s.run();
@@ -543,6 +545,37 @@ void RecordSet::resolvePending() {
         post();
     else
         cancel();
+}
+
+RecordSet::ReadBatch::ReadBatch(RecordSet& rs) : connection_(rs.connection_) {
+    sqlite3* db = connection_.handle();
+    if (db && !connection_.readBatchOpen && sqlite3_get_autocommit(db) &&
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        connection_.readBatchOpen = true;
+        owner_ = true;
+    }
+}
+
+RecordSet::ReadBatch::~ReadBatch() {
+    if (owner_)
+        endReadBatchOn(connection_);
+}
+
+// A write ends the read snapshot first: the snapshot holds no changes, and a write started from a snapshot
+// older than another writer's commit would be refused.
+void RecordSet::endReadBatch() {
+    endReadBatchOn(connection_);
+}
+
+void RecordSet::endReadBatchOn(Connection& connection) {
+    if (!connection.readBatchOpen)
+        return;
+    connection.readBatchOpen = false;
+    sqlite3* db = connection.handle();
+    if (!db || sqlite3_get_autocommit(db))
+        return;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- moves -------------------------------------------------------------------------------------------

@@ -65,6 +65,20 @@ public:
 // destroyed before its connection is closed, as the windows are.
 class RecordSet {
 public:
+    // Holds one read snapshot over a run of moves (a report's walk), so that SQLite takes its read lock once
+    // rather than once per record. A save or delete meanwhile ends the snapshot first and works as ever.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(RecordSet& rs);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        Connection& connection_;
+        bool owner_ = false; // this batch began the snapshot
+    };
+
     explicit RecordSet(Connection& connection, QString name = QStringLiteral("ADOQuery1"));
     ~RecordSet();
     RecordSet(const RecordSet&) = delete;
@@ -142,6 +156,8 @@ private:
     void notify(void (RecordSetObserver::*fn)());
     void notifyField(const QString& field);
     void invalidateRows();
+    void endReadBatch();
+    static void endReadBatchOn(Connection& connection);
 
     Connection& connection_;
     QString name_;

@@ -91,7 +91,8 @@ ReportBuilder::Result ReportBuilder::run(const ReportTemplate& tmpl, RecordSet& 
     auto pages = std::make_unique<ReportPages>(tmpl, fieldsOf(&rs), title);
     pages->setPictureLoader(pictureLoader(rs));
     try {
-        rs.first();
+        rs.first(); // resolves a pending change before the walk's snapshot is taken
+        const RecordSet::ReadBatch batch(rs);
         pages->captureHeader(capture(rs, pages->slots()));
         const int total = rs.recordCount();
         int done = 0;

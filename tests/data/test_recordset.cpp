@@ -470,6 +470,32 @@ private Q_SLOTS:
         QVERIFY(!rs->rowValue(4, QStringLiteral("GenelAdi")).isValid());
     }
 
+    void readBatchKeepsSavesWorking() {
+        make(3);
+        rs->open();
+        {
+            RecordSet::ReadBatch batch(*rs);
+            rs->next();
+            // Another writer is not held up by the batch's read snapshot.
+            QSqlQuery q(cat->db());
+            QVERIFY(q.exec(QStringLiteral("UPDATE Bitkiler SET Notlar = 'başka' WHERE Id = 3")));
+            rs->edit();
+            rs->setValue(QStringLiteral("GenelAdi"), QStringLiteral("Toplu okumada kaydedildi"));
+            rs->post();
+            rs->next();
+        }
+        QCOMPARE(cat->value(QStringLiteral("Bitkiler"), 2, QStringLiteral("GenelAdi")).toString(),
+                 QStringLiteral("Toplu okumada kaydedildi"));
+        // The batch is over: a save commits on its own again.
+        rs->edit();
+        rs->setValue(QStringLiteral("GenelAdi"), QStringLiteral("Sonra"));
+        rs->post();
+        QCOMPARE(cat->value(QStringLiteral("Bitkiler"), 3, QStringLiteral("GenelAdi")).toString(),
+                 QStringLiteral("Sonra"));
+        QCOMPARE(cat->value(QStringLiteral("Bitkiler"), 3, QStringLiteral("Notlar")).toString(),
+                 QStringLiteral("başka"));
+    }
+
     void missingTableFailsTheOpen() {
         make(1);
         QSqlQuery q(cat->db());
