@@ -6,12 +6,14 @@
 #include "SyntheticCatalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -91,5 +93,29 @@ private:
     std::map<std::string, double> real_, cpu_;
     std::map<std::string, double> counters_;
 };
+
+// The body of a benchmark program's main, once its application object exists: makes the catalogues the
+// benchmarks read (prepare), runs the benchmarks, then prints the closing ratios (summary).
+inline int run(int& argc, char** argv, const std::function<void()>& prepare,
+               const std::function<void(const SummaryReporter&)>& summary) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QDir().mkpath(cacheFolder());
+    try {
+        prepare();
+    } catch (const NewCatalogue::Refusal& r) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", qPrintable(r.message));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", e.what());
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace BenchSupport

@@ -140,25 +140,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        cataloguePath();
-    } catch (const NewCatalogue::Refusal& r) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogue: %s\n", qPrintable(r.message));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogue: %s\n", e.what());
-        return 1;
-    }
-    BenchSupport::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nSummary, %lld plants with pictures, same run:\n", static_cast<long long>(plantCount()));
-    reporter.ratio("move with picture box / raw", "BM_MoveWithPictureBox", "BM_RawPictureReadAndDraw", 0);
-    if (const double* growth = reporter.counter("BM_MemoryOverTwoPasses.pass2_growth_MB"))
-        std::printf("  memory growth over a second pass: %.1f MB (goal: none)\n", *growth);
-    theBrowser.reset();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::run(
+        argc, argv, [] { cataloguePath(); },
+        [](const BenchSupport::SummaryReporter& reporter) {
+            std::printf("\nSummary, %lld plants with pictures, same run:\n",
+                        static_cast<long long>(plantCount()));
+            reporter.ratio("move with picture box / raw", "BM_MoveWithPictureBox", "BM_RawPictureReadAndDraw",
+                           0);
+            if (const double* growth = reporter.counter("BM_MemoryOverTwoPasses.pass2_growth_MB"))
+                std::printf("  memory growth over a second pass: %.1f MB (goal: none)\n", *growth);
+            theBrowser.reset(); // the picture box goes before the application object
+        });
 }

@@ -4,26 +4,19 @@
 //   resident memory after open, on a catalogue with memos and pictures and on one with names only.
 // The catalogues are generated once into a cache folder (KELVORA_BENCH_CACHE, default bench-data beside
 // this program); KELVORA_BENCH_PLANTS sets their size (default 1000000) for quicker runs.
+#include "BenchSupport.h"
 #include "Connection.h"
-#include "NewCatalogue.h"
 #include "RecordSet.h"
 #include "Schema.h"
 #include "SyntheticCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
-#include <map>
 #include <sqlite3.h>
-#include <string>
-#include <unistd.h>
 
 namespace {
 qint64 plantCount() {
@@ -32,45 +25,18 @@ qint64 plantCount() {
     return ok && n > 0 ? n : 1'000'000;
 }
 
-QString cacheFolder() {
-    const QString env = qEnvironmentVariable("KELVORA_BENCH_CACHE");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
-}
-
 // "full": memos and a picture on every plant; "names": the same plants with memos and pictures NULL.
 QString catalogue(bool full) {
-    const QString folder = QStringLiteral("%1/bitkiler-%2-%3")
-                               .arg(cacheFolder())
-                               .arg(plantCount())
-                               .arg(full ? QStringLiteral("full") : QStringLiteral("names"));
-    const QString path = folder + QStringLiteral("/DATA.tnv");
-    if (QFile::exists(path))
-        return path;
-    std::fprintf(stderr, "Generating %s ...\n", qPrintable(path));
-    QElapsedTimer t;
-    t.start();
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
     o.memos = o.pictures = full;
-    NewCatalogue::Options where;
-    where.folder = folder;
-    where.writeTemplates = false;
-    where.bulk = true;
-    NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, o); });
-    std::fprintf(stderr, "  done in %.1f s, %.0f MB\n", t.elapsed() / 1000.0,
-                 QFileInfo(path).size() / 1048576.0);
-    return path;
+    return BenchSupport::catalogue(QStringLiteral("bitkiler-%1-%2")
+                                       .arg(plantCount())
+                                       .arg(full ? QStringLiteral("full") : QStringLiteral("names")),
+                                   o);
 }
 
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using BenchSupport::residentMb;
 
 class RawDb {
 public:
@@ -192,72 +158,28 @@ BENCHMARK(BM_RecordSetOpen)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RawRowRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordSetNext)->Unit(benchmark::kMicrosecond);
 
-// Shows each run as usual and keeps what the summary compares.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median, reported after the repetitions, is the one kept.
-        for (const Run& r : runs)
-            if ((r.run_type == Run::RT_Iteration || r.aggregate_name == "median") && r.iterations > 0) {
-                const std::string& name = r.run_name.function_name;
-                real_[name] = r.real_accumulated_time / double(r.iterations);
-                cpu_[name] = r.cpu_accumulated_time / double(r.iterations);
-                for (const auto& [counter, value] : r.counters)
-                    counters_[name + "." + counter] = value.value;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void summary() const {
-        std::printf("\nSummary, %lld plants, same run:\n", static_cast<long long>(plantCount()));
-        ratio("open / raw key scan", "BM_RecordSetOpen", "BM_RawKeyScan", 2);
-        ratio("next / raw row read", "BM_RecordSetNext", "BM_RawRowRead", 3);
-        const auto full = counters_.find("BM_MemoryAfterOpen_MemosAndPictures.rss_growth_MB");
-        const auto names = counters_.find("BM_MemoryAfterOpen_NamesOnly.rss_growth_MB");
-        if (full != counters_.end() && names != counters_.end())
-            std::printf("  memory growth on open: %.1f MB with memos and pictures, %.1f MB names only "
-                        "(goal: the same)\n",
-                        full->second, names->second);
-    }
-
-private:
-    // Both clocks: on a busy machine the wall clock also counts time spent waiting for a core.
-    void ratio(const char* what, const std::string& measured, const std::string& baseline,
-               double goal) const {
-        if (!real_.count(measured) || !real_.count(baseline) || real_.at(baseline) <= 0 ||
-            cpu_.at(baseline) <= 0)
-            return;
-        const double real = real_.at(measured) / real_.at(baseline),
-                     cpu = cpu_.at(measured) / cpu_.at(baseline);
-        std::printf("  %-20s = %5.2f wall, %5.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
-                    std::min(real, cpu) <= goal ? "met" : "MISSED");
-    }
-    std::map<std::string, double> real_, cpu_;
-    std::map<std::string, double> counters_;
-};
+void summary(const BenchSupport::SummaryReporter& r) {
+    std::printf("\nSummary, %lld plants, same run:\n", static_cast<long long>(plantCount()));
+    r.ratio("open / raw key scan", "BM_RecordSetOpen", "BM_RawKeyScan", 2);
+    r.ratio("next / raw row read", "BM_RecordSetNext", "BM_RawRowRead", 3);
+    const double* full = r.counter("BM_MemoryAfterOpen_MemosAndPictures.rss_growth_MB");
+    const double* names = r.counter("BM_MemoryAfterOpen_NamesOnly.rss_growth_MB");
+    if (full && names)
+        std::printf("  memory growth on open: %.1f MB with memos and pictures, %.1f MB names only "
+                    "(goal: the same)\n",
+                    *full, *names);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the generator draws its pictures with QPainter
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QDir().mkpath(cacheFolder());
-    try {
-        catalogue(false);
-        catalogue(true);
-    } catch (const NewCatalogue::Refusal& r) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", qPrintable(r.message));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", e.what());
-        return 1;
-    }
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::run(
+        argc, argv,
+        [] {
+            catalogue(false);
+            catalogue(true);
+        },
+        summary);
 }

@@ -213,23 +213,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts and picture decoders
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QDir().mkpath(BenchSupport::cacheFolder());
-    try {
-        catalogue(false);
-        catalogue(true);
-    } catch (const NewCatalogue::Refusal& r) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", qPrintable(r.message));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Cannot prepare the benchmark catalogues: %s\n", e.what());
-        return 1;
-    }
-    BenchSupport::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    summary(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::run(
+        argc, argv,
+        [] {
+            catalogue(false);
+            catalogue(true);
+        },
+        summary);
 }
