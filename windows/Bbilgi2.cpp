@@ -1,9 +1,9 @@
 #include "Bbilgi2.h"
 
 #include "Bbul.h"
-#include "FormActivation.h"
 #include "Forms.h"
 #include "Guard.h"
+#include "IndexWindowWiring.h"
 #include "Resim.h"
 #include "Unit3.h"
 #include "WidgetAnchors.h"
@@ -59,10 +59,7 @@ TBBilgi1::TBBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
     OpenPictureDialog1.pictureMode = true;
 
     DataSource1.setDataSet(&ADOQuery1);
-    DBNavigator1->setVisibleButtons(
-        {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last});
-    DBNavigator1->setFlat(true);
-    DBNavigator1->setDataSource(&DataSource1);
+    IndexWindowWiring::setUpNavigator(this);
     DBNavigator1->onClick = [this](DBNavigator::Button b) { DBNavigator1Click(b); };
     for (DBEdit* e : {DBEdit3, DBEdit4, DBEdit5, DBEdit6})
         e->setDataSource(&DataSource1);
@@ -70,25 +67,11 @@ TBBilgi1::TBBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
         m->setDataSource(&DataSource1);
     DBImage1->setDataSource(&DataSource1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton1Click(); }); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton2Click(); }); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton3Click(); }); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton4Click(); }); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton5Click(); }); });
-    connect(ToolButton6, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton6Click(); }); });
-    connect(ToolButton7, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton7Click(); }); });
+    IndexWindowWiring::connectHandlers(this);
     connect(DBImage1, &DBImage::doubleClicked, this, [this] { guarded([&] { DBImage1DblClick(); }); });
     connect(ResimEkle1, &QAction::triggered, this, [this] { guarded([&] { ResimEkle1Click(); }); });
     connect(ResimSil1, &QAction::triggered, this, [this] { guarded([&] { ResimSil1Click(); }); });
     connect(TamEkran1, &QAction::triggered, this, [this] { guarded([&] { TamEkran1Click(); }); });
-
-    ADOQuery1.afterInsert.connect([this] { ClientDataSet1AfterInsert(); });
-    ADOQuery1.afterEdit.connect([this] { ClientDataSet1AfterEdit(); });
-    ADOQuery1.afterPost.connect([this] { ClientDataSet1AfterPost(); });
-    ADOQuery1.afterCancel.connect([this] { ClientDataSet1AfterCancel(); });
-    ADOQuery1.afterDelete.connect([this] { ClientDataSet1AfterDelete(); });
-    ADOQuery1.afterScroll.connect([this] { ADOQuery1AfterScroll(); });
-    FormActivation::instance().watch(this, {}, [this] { FormDeactivate(); });
 
     ADOQuery1.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
     // The record set opens while the window is built, on the login window's connection.

@@ -1,9 +1,9 @@
 #include "Hbilgi.h"
 
-#include "FormActivation.h"
 #include "Forms.h"
 #include "Guard.h"
 #include "Hbul.h"
+#include "IndexWindowWiring.h"
 #include "Unit3.h"
 #include "WidgetAnchors.h"
 
@@ -29,30 +29,13 @@ THBilgi1::THBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
         StatusBar1);
 
     DataSource1.setDataSet(&ADOQuery1);
-    DBNavigator1->setVisibleButtons(
-        {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last});
-    DBNavigator1->setFlat(true);
-    DBNavigator1->setDataSource(&DataSource1);
+    IndexWindowWiring::setUpNavigator(this);
     for (DBEdit* e : {DBEdit1, DBEdit2})
         e->setDataSource(&DataSource1);
     for (DBMemo* m : {DBMemo1, DBMemo2, DBMemo3, DBMemo4})
         m->setDataSource(&DataSource1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton1Click(); }); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton2Click(); }); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton3Click(); }); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton4Click(); }); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton5Click(); }); });
-    connect(ToolButton6, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton6Click(); }); });
-    connect(ToolButton7, &QToolButton::clicked, this, [this] { guarded([&] { ToolButton7Click(); }); });
-
-    ADOQuery1.afterInsert.connect([this] { ClientDataSet1AfterInsert(); });
-    ADOQuery1.afterEdit.connect([this] { ClientDataSet1AfterEdit(); });
-    ADOQuery1.afterPost.connect([this] { ClientDataSet1AfterPost(); });
-    ADOQuery1.afterCancel.connect([this] { ClientDataSet1AfterCancel(); });
-    ADOQuery1.afterDelete.connect([this] { ClientDataSet1AfterDelete(); });
-    ADOQuery1.afterScroll.connect([this] { ADOQuery1AfterScroll(); });
-    FormActivation::instance().watch(this, {}, [this] { FormDeactivate(); });
+    IndexWindowWiring::connectHandlers(this);
 
     ADOQuery1.setSql(QStringLiteral("SELECT * FROM Hastalik"));
     // The record set opens while the window is built, on the login window's connection.
