@@ -5,7 +5,7 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
-#include "Schema.h"
+#include "UserRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,12 +100,9 @@ QString askHidden(CommandIo& io, const QString& prompt) {
 }
 
 void checkLength(const QString& password) {
-    if (password.size() > PasswordHash::MaxPasswordLength)
-        refuse(
-            QStringLiteral("parola %1 karakter; en çok %2 karakter olabilir, çünkü giriş penceresinin şifre "
-                           "alanı daha uzununu alamaz. Hiçbir şey değiştirilmedi.")
-                .arg(password.size())
-                .arg(PasswordHash::MaxPasswordLength));
+    const QString problem = UserRules::passwordProblem(password);
+    if (!problem.isEmpty())
+        refuse(problem + QStringLiteral(" Hiçbir şey değiştirilmedi."));
 }
 
 QString readPassword(CommandIo& io, bool fromStdin) {
@@ -180,17 +177,9 @@ Arguments parse(const QStringList& args) {
 }
 
 void checkName(const QString& name) {
-    const int width = Schema::users().field(QStringLiteral("User"))->size;
-    if (name.trimmed().isEmpty())
-        refuse(QStringLiteral("kullanıcı adı boş olamaz."), BadArguments);
-    if (name.size() > width)
-        refuse(QStringLiteral("kullanıcı adı %1 karakter; en çok %2 karakter olabilir.")
-                   .arg(name.size())
-                   .arg(width),
-               BadArguments);
-    for (QChar c : name)
-        if (!c.isPrint())
-            refuse(QStringLiteral("kullanıcı adında basılamayan bir karakter var."), BadArguments);
+    const QString problem = UserRules::nameProblem(name);
+    if (!problem.isEmpty())
+        refuse(problem, BadArguments);
 }
 
 // The rows (0-based, in Id order) whose name is exactly name.
