@@ -1,3 +1,4 @@
+#include "CatalogueFileTypes.h"
 #include "CatalogueFolder.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    CatalogueFileTypes::registerByName(); // before Qt's first MIME look-up
     QApplication app(argc, argv);
     try {
         QApplication::setApplicationName(Dialogs::applicationTitle());
