@@ -23,7 +23,11 @@ void StartProbe::arm() {
             std::printf("%s\n", line.toUtf8().constData());
         }
         std::fflush(stdout);
-        // Every event loop returns, the modal ones too; the start-up then runs to its end without waiting.
+        // Every event loop returns, the modal ones too, and so does each one the start-up opens after this
+        // (the application's own loop forgets an earlier exit): the start-up runs to its end without waiting.
+        auto* again = new QTimer(qApp);
+        QObject::connect(again, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        again->start(0);
         QCoreApplication::exit(0);
     });
 }

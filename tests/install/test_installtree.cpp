@@ -71,9 +71,11 @@ class TestInstallTree : public QObject {
                      program.out.startsWith(QStringLiteral("kelvora: açık pencere: TGiris1")),
                  qPrintable(program.out + program.err));
         const Run ldd = run(QStringLiteral("ldd"), {root + QStringLiteral("/bin/kelvora")});
-        QVERIFY2(
-            ldd.out.contains(QStringLiteral("libtnvdll.so.2 => %1/lib/kelvora/libtnvdll.so.2").arg(root)),
-            qPrintable(ldd.out));
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral(R"(libtnvdll\.so\.2 => (\S+))")).match(ldd.out);
+        QVERIFY2(found.hasMatch(), qPrintable(ldd.out));
+        QCOMPARE(QFileInfo(found.captured(1)).canonicalFilePath(),
+                 QFileInfo(root + QStringLiteral("/lib/kelvora/libtnvdll.so.2")).canonicalFilePath());
     }
 
 private Q_SLOTS:

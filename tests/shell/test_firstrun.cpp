@@ -46,13 +46,14 @@ QByteArray sha1(const QString& path) {
 
 void click(QAbstractButton* b) {
     QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
-    QTest::mouseClick(b, Qt::LeftButton);
+    b->click();
 }
 
+// Turkish letters cannot be typed through QTest's key names, so the fields are filled as a paste would.
 void fillUser(FirstRunAssistant& a, const QString& name, const QString& password, const QString& again) {
-    QTest::keyClicks(a.KullaniciAdi, name);
-    QTest::keyClicks(a.Parola, password);
-    QTest::keyClicks(a.ParolaTekrar, again);
+    a.KullaniciAdi->setText(name);
+    a.Parola->setText(password);
+    a.ParolaTekrar->setText(again);
 }
 } // namespace
 
