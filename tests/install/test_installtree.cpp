@@ -75,7 +75,8 @@ class TestInstallTree : public QObject {
             QRegularExpression(QStringLiteral(R"(libtnvdll\.so\.2 => (\S+))")).match(ldd.out);
         QVERIFY2(found.hasMatch(), qPrintable(ldd.out));
         QCOMPARE(QFileInfo(found.captured(1)).canonicalFilePath(),
-                 QFileInfo(root + QStringLiteral("/lib/kelvora/libtnvdll.so.2")).canonicalFilePath());
+                 QFileInfo(root + QStringLiteral("/" KELVORA_PRIVATE_LIBDIR "/libtnvdll.so.2"))
+                     .canonicalFilePath());
     }
 
 private Q_SLOTS:
@@ -90,7 +91,7 @@ private Q_SLOTS:
     void theTreeHoldsEveryFile() {
         QStringList expected{"bin/kelvora",
                              "bin/kelvora-db",
-                             "lib/kelvora/libtnvdll.so.2",
+                             KELVORA_PRIVATE_LIBDIR "/libtnvdll.so.2",
                              "share/applications/kelvora.desktop",
                              "share/icons/hicolor/scalable/apps/kelvora.svg",
                              "share/metainfo/example.tenvaro.Kelvora.metainfo.xml",
@@ -105,7 +106,7 @@ private Q_SLOTS:
         for (const QString& f : {QStringLiteral("bin/kelvora"), QStringLiteral("bin/kelvora-db")})
             QVERIFY2(QFileInfo(at(f)).isExecutable(), qPrintable(f));
         // Nothing for developers in a program's tree.
-        QVERIFY(!QFileInfo::exists(at(QStringLiteral("lib/kelvora/libtnvdll.so"))));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral(KELVORA_PRIVATE_LIBDIR "/libtnvdll.so"))));
         QVERIFY(QDir(at(QStringLiteral("include"))).isEmpty());
     }
 
@@ -175,7 +176,8 @@ private Q_SLOTS:
     }
 
     void theInstalledProgramsRunAndFindTheirLibrary() {
-        QCOMPARE(runpath(at(QStringLiteral("bin/kelvora"))), QStringLiteral("$ORIGIN/../lib/kelvora"));
+        QCOMPARE(runpath(at(QStringLiteral("bin/kelvora"))),
+                 QStringLiteral("$ORIGIN/../" KELVORA_PRIVATE_LIBDIR));
         QCOMPARE(runpath(at(QStringLiteral("bin/kelvora-db"))), QString());
         for (const QString& name : {QStringLiteral("kelvora"), QStringLiteral("kelvora-db")}) {
             const Run r = run(at(QStringLiteral("bin/") + name), {QStringLiteral("--version")});
