@@ -1,6 +1,7 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "WaitNotice.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         // The login window is the main window: the program ends when it closes, not when the last
         // window does (it hides while the main menu runs).
         QApplication::setQuitOnLastWindowClosed(false);
+        // A save that waits for another program's lock shows that it waits instead of freezing.
+        WaitNotice::install();
         Forms::create();
         Forms::showMainWindow();
         QApplication::exec();
