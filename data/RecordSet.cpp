@@ -1,5 +1,7 @@
 #include "RecordSet.h"
 
+#include "CatalogueFiles.h"
+
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "SqliteStatement.h"
@@ -321,6 +323,7 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
 void RecordSet::loadFromFile(const QString& field, const QString& path) {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
+    CatalogueFiles::refuseInUse(path, QStringLiteral("resim olarak"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
@@ -409,6 +412,7 @@ void RecordSet::writeRecord() {
     }
     const bool inserting = state_ == DataSetState::Insert;
     endReadBatch();
+    connection_.ensureLogFilesOnDisk();
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     qint64 id = 0;
     try {
@@ -518,6 +522,7 @@ void RecordSet::deleteRecord() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     sqlite3* db = connection_.handle();
     endReadBatch();
+    connection_.ensureLogFilesOnDisk();
     SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_->name)));
     s.bindInt(1, keys_[current_]);
     s.run();
