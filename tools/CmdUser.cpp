@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "RecordSet.h"
 #include "UserNames.h"
+#include "UserRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,12 +101,9 @@ QString askHidden(CommandIo& io, const QString& prompt) {
 }
 
 void checkLength(const QString& password) {
-    if (password.size() > PasswordHash::MaxPasswordLength)
-        refuse(
-            QStringLiteral("parola %1 karakter; en çok %2 karakter olabilir, çünkü giriş penceresinin şifre "
-                           "alanı daha uzununu alamaz. Hiçbir şey değiştirilmedi.")
-                .arg(password.size())
-                .arg(PasswordHash::MaxPasswordLength));
+    const QString problem = UserRules::passwordProblem(password);
+    if (!problem.isEmpty())
+        refuse(problem + QStringLiteral(" Hiçbir şey değiştirilmedi."));
 }
 
 QString readPassword(CommandIo& io, bool fromStdin) {
@@ -180,8 +178,8 @@ Arguments parse(const QStringList& args) {
 }
 
 void checkName(const QString& name) {
-    if (const QString why = UserNames::formProblem(name); !why.isEmpty())
-        refuse(why + QLatin1Char('.'), BadArguments);
+    if (const QString why = UserRules::nameProblem(name); !why.isEmpty())
+        refuse(why, BadArguments);
 }
 
 // The rows (0-based, in Id order) whose name is exactly name.

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "Dialogs.h"
+#include "KelvoraVersion.h"
 #include "Pictures.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     ProductName->setFont(Pictures::font(QStringLiteral("Tahoma"), 16, true));
     ProductName->setStyleSheet(QStringLiteral("QLabel { color: #000080; background-color: #c0c0c0; }"));
+    Version->setText(QStringLiteral("Version : ") + QLatin1String(KelvoraVersion));
     Version->setFont(Pictures::font(QStringLiteral("Tahoma"), 11, true));
     Label5->setFont(Pictures::font(QStringLiteral("Tahoma"), 11, true));
     Label7->setFont(Pictures::font(QStringLiteral("Verdana"), 11, true));
