@@ -7,6 +7,7 @@
 #include "KelvoraVersion.h"
 #include "StartOptions.h"
 #include "StartProbe.h"
+#include "WaitNotice.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         // The login window is the main window: the program ends when it closes, not when the last
         // window does (it hides while the main menu runs).
         QApplication::setQuitOnLastWindowClosed(false);
+        // A save that waits for another program's lock shows that it waits instead of freezing.
+        WaitNotice::install();
         StartProbe::arm();
         // From the menu the program works on the user's catalogue folder and, when there is none there
         // yet, first helps to make one. From a terminal it works in the current folder, as always.

@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
+#include "UserNames.h"
 #include "UserRules.h"
 
 #include <QDir>
@@ -177,9 +178,8 @@ Arguments parse(const QStringList& args) {
 }
 
 void checkName(const QString& name) {
-    const QString problem = UserRules::nameProblem(name);
-    if (!problem.isEmpty())
-        refuse(problem, BadArguments);
+    if (const QString why = UserRules::nameProblem(name); !why.isEmpty())
+        refuse(why, BadArguments);
 }
 
 // The rows (0-based, in Id order) whose name is exactly name.
@@ -222,6 +222,7 @@ int run(const Arguments& a, CommandIo& io) {
     RecordSet users(connection, QStringLiteral("Kullanici"));
     users.setSql(QStringLiteral("SELECT * FROM Kullanici ORDER BY Id"));
     users.open();
+    UserNames::enforce(users);
 
     if (a.action == QLatin1String("list")) {
         if (users.recordCount() == 0) {
@@ -246,11 +247,12 @@ int run(const Arguments& a, CommandIo& io) {
     }
 
     if (a.action == QLatin1String("add")) {
-        if (!rowsNamed(users, a.name).isEmpty())
-            refuse(QStringLiteral(
-                       "%1 adında bir kullanıcı zaten var. Parolasını değiştirmek için: kelvora-db user "
-                       "passwd %1")
-                       .arg(a.name));
+        QString clash;
+        if (const QString why = UserNames::problem(connection, a.name, 0, &clash); !why.isEmpty())
+            refuse(clash.isEmpty() ? why + QLatin1Char('.')
+                                   : QStringLiteral("%1. Onun parolasını değiştirmek için: kelvora-db user "
+                                                    "passwd %2")
+                                         .arg(why, clash));
     } else {
         moveToUser(users, a.name);
     }

@@ -3,22 +3,14 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "UserNames.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 QString UserRules::nameProblem(const QString& name) {
-    const int width = Schema::users().field(QStringLiteral("User"))->size;
-    if (name.trimmed().isEmpty())
-        return QStringLiteral("kullanıcı adı boş olamaz.");
-    if (name.size() > width)
-        return QStringLiteral("kullanıcı adı %1 karakter; en çok %2 karakter olabilir.")
-            .arg(name.size())
-            .arg(width);
-    for (QChar c : name)
-        if (!c.isPrint())
-            return QStringLiteral("kullanıcı adında basılamayan bir karakter var.");
-    return {};
+    const QString problem = UserNames::formProblem(name); // the one rule, shared with the user grid
+    return problem.isEmpty() ? problem : problem + QLatin1Char('.');
 }
 
 QString UserRules::passwordProblem(const QString& password) {

@@ -4,10 +4,9 @@
 #include <QString>
 
 // What makes a user's name and password acceptable, for every way a user is made (kelvora-db user, a new
-// catalogue's first user in the program's first-run assistant). Problems are Turkish sentences that start in
-// lower case, so that a caller can put its own prefix in front.
+// catalogue's first user in the program's first-run assistant). Problems are Turkish sentences.
 namespace UserRules {
-// Empty when name can be stored: not blank, printable, no longer than the User field.
+// Empty when name can stand on its own (UserNames::formProblem, as a sentence).
 QString nameProblem(const QString& name);
 // Empty when password fits the login window's password field.
 QString passwordProblem(const QString& password);

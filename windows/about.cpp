@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "Dialogs.h"
 #include "KelvoraVersion.h"
 #include "Pictures.h"
 
@@ -9,8 +10,7 @@
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Pictures::ensureLoaded();
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Dialogs::FixedSizeDialog);
     setFixedSize(352, 245);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));
 
