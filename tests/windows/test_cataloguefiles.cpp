@@ -67,7 +67,9 @@ void listFolderThenEscape(const QString& dir) {
     });
 }
 
-// This process's POSIX locks on the catalogue's files, as the kernel lists them ("READ 128 128" ...).
+// The locks this process's engine holds on the catalogue for as long as it has it open, as the kernel lists
+// them: the shared lock on the database and the one on the shared-memory file's byte 128 that tells
+// others it is in use. (Locks a read or a write takes for a moment are left out: they come and go.)
 QStringList ownLocks(const QString& catalogue) {
     QStringList inodes;
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -84,7 +86,9 @@ QStringList ownLocks(const QString& catalogue) {
          QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList w = line.simplified().split(QLatin1Char(' '));
         // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
-        if (w.size() >= 8 && w[1] == QLatin1String("POSIX") && w[4] == pid &&
+        const bool lasting = (w.value(6) == QLatin1String("128") && w.value(7) == QLatin1String("128")) ||
+                             w.value(6) == QLatin1String("1073741826");
+        if (w.size() >= 8 && w[1] == QLatin1String("POSIX") && w[4] == pid && lasting &&
             std::any_of(inodes.begin(), inodes.end(), [&](const QString& i) { return w[5].endsWith(i); }))
             locks << (w.mid(3, 1) + w.mid(5)).join(QLatin1Char(' '));
     }
