@@ -29,6 +29,9 @@ public:
 
     static constexpr int BusyTimeoutMs = 5000;
 
+    // The journal mode SQLite actually gave ("wal", or "delete" where the file system cannot share memory).
+    const QString& journalMode() const { return journalMode_; }
+
     // True while a record set's read batch holds a read snapshot open on this connection.
     bool readBatchOpen = false;
 
@@ -40,4 +43,5 @@ private:
     QString fileName_;
     QString connectionName_;
     QSqlDatabase db_;
+    QString journalMode_;
 };
