@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include "CatalogueFiles.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "KeyQuery.h"
@@ -199,6 +200,7 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
 void RecordSet::loadFromFile(const QString& field, const QString& path) {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
+    CatalogueFiles::refuseInUse(path, QStringLiteral("resim olarak"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
@@ -269,6 +271,7 @@ void RecordSet::edit() {
 
 void RecordSet::writeRecord() {
     ReadSnapshot::end(connection_);
+    connection_.ensureLogFilesOnDisk();
     RecordWriter writer(connection_.handle(), *table_);
     if (state_ == DataSetState::Insert) {
         QVariantList stored = writer.insert(buffer_);
@@ -367,6 +370,7 @@ void RecordSet::deleteRecord() {
     if (keys_.empty())
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     ReadSnapshot::end(connection_);
+    connection_.ensureLogFilesOnDisk();
     RecordWriter(connection_.handle(), *table_).remove(keys_[current_]);
     // A pending edit of the deleted record goes with it.
     state_ = DataSetState::Browse;
