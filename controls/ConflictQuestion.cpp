@@ -9,13 +9,15 @@ namespace {
 constexpr int ShownCharacters = 120;
 
 // A value as the question shows it: short, on one line, a picture by its size, a password never.
-QString shown(const FieldDef* f, const QVariant& v) {
+QString shown(const FieldDef* f, const QVariant& v, bool mine) {
     if (!v.isValid() || v.isNull())
         return QStringLiteral("(boş)");
     if (f && f->type == FieldType::Blob)
         return QStringLiteral("(resim, %1 bayt)").arg(v.toByteArray().size());
     if (f && f->name == QLatin1String("Pass"))
-        return v.toString().isEmpty() ? QStringLiteral("(parola yok)") : QStringLiteral("(başka bir parola)");
+        return v.toString().isEmpty() ? QStringLiteral("(parola yok)")
+               : mine                 ? QStringLiteral("(yazdığınız yeni parola)")
+                                      : QStringLiteral("(başka bir parola)");
     QString s = v.toString().simplified();
     if (s.isEmpty())
         return QStringLiteral("(boş)");
@@ -42,7 +44,7 @@ QString ConflictQuestion::text(const RecordSet& records, const SaveConflict& con
     for (const auto& c : conflict.fields()) {
         const FieldDef* f = table ? table->field(c.field) : nullptr;
         text += QStringLiteral("\n%1\n    Sizin yazdığınız: %2\n    Öbür yazılan: %3\n")
-                    .arg(f ? f->shownName() : c.field, shown(f, c.mine), shown(f, c.theirs));
+                    .arg(f ? f->shownName() : c.field, shown(f, c.mine, true), shown(f, c.theirs, false));
     }
     text += QStringLiteral("\nHangisi kalsın? Öteki alanlardaki değişiklikleriniz her iki durumda da "
                            "kaydedilir.");
