@@ -287,6 +287,7 @@ void RecordSet::post() {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
     notify(&RecordSetObserver::updateRecord);
+    beforePost.fire();
     bool inserting = state_ == DataSetState::Insert;
     for (;;) {
         try {
@@ -505,6 +506,8 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
         return value(field);
     if (state_ == DataSetState::Insert && row == count)
         return value(field);
+    if (connection_.waitingForLock() && !rows_.holds(row))
+        return {}; // a repaint during a wait for the lock: the connection must not be used
     return rows_.value(connection_.handle(), *table_, keys_, row, fieldIndex(table_, field));
 }
 

@@ -16,6 +16,9 @@ public:
 
     // The field col of row (0-based) of the result whose keys are given; reads its page when needed.
     QVariant value(sqlite3* db, const TableDef& table, const std::vector<qint64>& keys, int row, int col);
+    bool holds(int row) const {
+        return row >= 0 && pages_.count(row / PageSize) != 0;
+    }                      // read without the disk
     void dropRow(int row); // the page holding row is read again next time
     void clear();
 

@@ -16,8 +16,7 @@ const QString TAyarForm4::PasswordMask = QStringLiteral("********");
 
 TAyarForm4::TAyarForm4(QWidget* parent) : QWidget(parent) {
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Dialogs::FixedSizeDialog);
     setFixedSize(226, 238);
     move(456, 283);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));
