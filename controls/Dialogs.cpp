@@ -111,9 +111,11 @@ void Dialogs::error(QWidget* parent, const QString& caption, const QString& text
     instance().message(parent, m);
 }
 
-void Dialogs::showException(const QString& message) {
+void Dialogs::showException(const QString& message, const QString& details) {
     if (message.isEmpty())
         return;
+    if (!details.isEmpty())
+        qWarning("%s | %s", qUtf8Printable(message), qUtf8Printable(details));
     QString text = message;
     // A message that ends in a letter or digit gets a full stop; one that ends in "." or "!" does not.
     if (text.back() > QLatin1Char('.'))
@@ -122,6 +124,7 @@ void Dialogs::showException(const QString& message) {
     m.caption = applicationTitle();
     m.text = text;
     m.icon = Icon::Error;
+    m.details = details;
     instance().message(QApplication::activeWindow(), m);
 }
 
@@ -148,12 +151,14 @@ Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
     }
     for (Button b : m.buttons) {
         QPushButton* pb = box.addButton(toQt(b));
-        pb->setText(buttonText(b));
+        pb->setText(m.buttonTexts.value(b, buttonText(b)));
         if (b == m.defaultButton)
             box.setDefaultButton(pb);
         if (b == m.escapeButton)
             box.setEscapeButton(pb);
     }
+    if (!m.details.isEmpty())
+        box.setDetailedText(m.details);
     if (!parent)
         box.setWindowModality(Qt::ApplicationModal);
     // A box as narrow as a short text would cut its own caption in the title bar: keep room for it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,6 +22,8 @@ public:
         QList<Button> buttons{Button::Ok};
         Button defaultButton = Button::Ok;
         Button escapeButton = Button::Ok;
+        QString details;                   // technical words (the engine's), shown folded away
+        QMap<Button, QString> buttonTexts; // own captions instead of the standard ones
     };
 
     struct FileRequest {
@@ -52,7 +55,8 @@ public:
     static bool yesNo(QWidget* parent, const QString& caption, const QString& text); // true only on Yes
     static bool confirmDelete(QWidget* parent); // "Confirm" / "Delete record?", OK (default) / Cancel
     static void error(QWidget* parent, const QString& caption, const QString& text);
-    static void showException(const QString& message); // standard exception display
+    // Standard exception display; details (the engine's words) are logged and shown folded away.
+    static void showException(const QString& message, const QString& details = {});
 };
 
 // Real Qt dialogs.

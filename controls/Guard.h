@@ -15,7 +15,7 @@ template <class F> bool guarded(F&& body) {
     } catch (const AbortError&) {
         return false;
     } catch (const std::exception& e) {
-        Dialogs::showException(exceptionMessage(e));
+        Dialogs::showException(exceptionMessage(e), exceptionDetails(e));
         return false;
     }
 }

@@ -109,21 +109,56 @@ void Connection::open() {
     db_.setDatabaseName(uri);
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db_.open())
-        throw DatabaseError(QStringLiteral("Veritabanı açılamadı: %1").arg(db_.lastError().text()));
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası %1 açılamadı. Dosyanın ve klasörünün izinlerini "
+                           "denetleyin")
+                .arg(fileName_),
+            db_.lastError().text());
     sqlite3_busy_handler(handle(), &Connection::onBusy, this);
     QSqlQuery q(db_);
-    // Reading the schema proves the file really is a database (a damaged one fails here, before any write).
-    if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next()) {
+    // Reading the schema proves the file really is a database (a damaged one fails here, before any write),
+    // and tells a Kelvora catalogue from any other SQLite file, which is closed again untouched: switching
+    // it to WAL below would already write to it.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                               "('Kullanici', 'Hastalik', 'Bitkiler')")) ||
+        !q.next()) {
         const QString why = q.lastError().text();
+        q.finish();
         db_.close();
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 okunamadı: %2").arg(fileName_, why));
+        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 okunamadı: bozuk ya da başka bir program "
+                                           "tarafından kilitli. Dosyayı \"kelvora-db check\" ile denetleyin")
+                                .arg(fileName_),
+                            why);
     }
+    const bool kelvora = q.value(0).toInt() > 0;
     q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
-        const QString why = q.lastError().text();
+    if (!kelvora) {
         db_.close();
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası %1 açılamadı: %2").arg(fileName_, why));
+        throw DatabaseError(
+            QStringLiteral("%1 bir SQLite veritabanı ama Kelvora kataloğu değil (Kullanici, "
+                           "Hastalik ve Bitkiler tablolarının hiçbiri yok); dosyaya dokunulmadı. "
+                           "Doğru dosyayı kullandığınızdan emin olun")
+                .arg(QFileInfo(fileName_).fileName()));
     }
+    // WAL lets readers go on while one writer saves; where the file system cannot share memory SQLite
+    // stays in its rollback journal, which is as safe: the mode obtained is kept for anyone to check.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
+        const QString why = q.lastError().text();
+        q.finish();
+        db_.close();
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası %1 açılamadı: yazılamıyor ya da kilitli. Yazma "
+                           "iznini denetleyip yeniden deneyin")
+                .arg(fileName_),
+            why);
+    }
+    journalMode_ = q.value(0).toString().toLower();
+    q.finish();
+    if (journalMode_ != QLatin1String("wal"))
+        qWarning("%s: WAL kullanılamadı, günlük kipi %s", qUtf8Printable(fileName_),
+                 qUtf8Printable(journalMode_));
+    // Every save that returns is on disk: the WAL is synced at each commit (see docs/reliability.md).
+    q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.finish();
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     // A read makes the engine open the log and shared-memory files: note which files they are.

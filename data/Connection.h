@@ -42,6 +42,9 @@ public:
     // True while this connection's busy hook runs: reads that would use the connection must wait.
     bool waitingForLock() const { return inBusyHook_; }
 
+    // The journal mode SQLite actually gave ("wal", or "delete" where the file system cannot share memory).
+    const QString& journalMode() const { return journalMode_; }
+
     // True while a record set's read batch holds a read snapshot open on this connection.
     bool readBatchOpen = false;
 
@@ -68,6 +71,7 @@ private:
     QString fileName_;
     QString connectionName_;
     QSqlDatabase db_;
+    QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;
     QString openedPath_; // absolute, while open

@@ -1,91 +1,19 @@
 #include "RecordSet.h"
 
 #include "CatalogueFiles.h"
-
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "KeyQuery.h"
+#include "RecordValues.h"
+#include "RecordWriter.h"
+#include "SaveConflict.h"
 #include "SqliteStatement.h"
-#include "TurkishText.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
-#include <sqlite3.h>
-#include <unordered_map>
 #include <unordered_set>
 
-namespace {
-constexpr int PageSize = 64;
-constexpr size_t MaxPages = 64;
-
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-struct ParsedQuery {
-    const TableDef* table = nullptr;
-    QString likeField; // empty: the whole table
-};
-
-// The query texts the windows set: the whole table, or a prefix search on one name field with the
-// typed text as a bound parameter.
-bool parseQuery(const QString& text, ParsedQuery& out, QString& error) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s*)"
-                       R"((?:where\s+(\w+)\s+like\s+(?:\?|:\w+)\s*\|\|\s*'%'\s*)?)"
-                       R"((?:order\s+by\s+id\s*)?;?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(text);
-    if (!m.hasMatch()) {
-        error = QStringLiteral("Sorgu metni anlaşılamadı: %1").arg(text.simplified());
-        return false;
-    }
-    out.table = Schema::table(m.captured(1));
-    if (!out.table) {
-        error = QStringLiteral("Bilinmeyen tablo: %1").arg(m.captured(1));
-        return false;
-    }
-    out.likeField.clear();
-    if (m.capturedLength(2) > 0) {
-        const QString f = m.captured(2);
-        const auto it =
-            std::find_if(out.table->searchFields.begin(), out.table->searchFields.end(),
-                         [&](const QString& s) { return s.compare(f, Qt::CaseInsensitive) == 0; });
-        if (it == out.table->searchFields.end()) {
-            error = QStringLiteral("%1 alanında arama yapılamaz").arg(f);
-            return false;
-        }
-        out.likeField = *it;
-    }
-    return true;
-}
-} // namespace
-
-// Kept from open to open: every search keystroke sets the same query text with a new parameter, so the
-// text is parsed and the statements are prepared once (per connection handle and table), not per key.
-struct RecordSet::Query {
-    bool parsedOnce = false;
-    QString text; // the text parsed last
-    bool understood = false;
-    QString error;
-    ParsedQuery parsed;
-
-    sqlite3* db = nullptr;                         // the handle the statements below belong to
-    const TableDef* checked = nullptr;             // their table, whose fields were found in the file
-    SqliteStatement readRow;                       // all declared fields of one record, by Id
-    SqliteStatement allKeys;                       // the whole table's keys, by Id
-    std::map<QString, SqliteStatement> prefixKeys; // by search field: a range on its folded key
-
-    bool parse(const QString& t) {
-        if (!parsedOnce || t != text) {
-            parsedOnce = true;
-            text = t;
-            error.clear();
-            understood = parseQuery(t, parsed, error);
-        }
-        return understood;
-    }
-};
+using RecordValues::quoted;
 
 RecordSet::RecordSet(Connection& connection, QString name)
     : connection_(connection), name_(std::move(name)) {}
@@ -132,9 +60,9 @@ void RecordSet::setSql(const QString& text, const QVariantList& params) {
     sql_ = text;
     params_ = params;
     if (!query_)
-        query_ = std::make_unique<Query>();
-    if (query_->parse(text))
-        table_ = query_->parsed.table;
+        query_ = std::make_unique<KeyQuery>();
+    if (query_->understand(text))
+        table_ = query_->query().table;
 }
 
 void RecordSet::open() {
@@ -143,88 +71,31 @@ void RecordSet::open() {
     if (sql_.trimmed().isEmpty())
         fail(QStringLiteral("Missing SQL property"));
     if (!query_)
-        query_ = std::make_unique<Query>();
-    Query& q = *query_;
-    if (!q.parse(sql_))
-        fail(q.error);
+        query_ = std::make_unique<KeyQuery>();
+    if (!query_->understand(sql_))
+        fail(query_->error());
     connection_.open();
-    table_ = q.parsed.table;
-    sqlite3* db = connection_.handle();
-    if (q.db != db || q.checked != table_)
-        prepare(db);
-    fetchKeys();
-
+    table_ = query_->query().table;
+    query_->prepare(connection_.handle());
+    // Everything is read before anything changes: a failed open leaves the record set closed.
+    keys_ = query_->keys(params_.value(0).toString());
+    QVariantList first;
+    try {
+        first = readRecord(keys_.empty() ? -1 : 0);
+    } catch (...) {
+        keys_.clear();
+        throw;
+    }
+    rows_.clear();
     state_ = DataSetState::Browse;
     modified_ = false;
     bof_ = true;
     eof_ = keys_.empty();
-    setCurrent(keys_.empty() ? -1 : 0);
+    makeCurrent(keys_.empty() ? -1 : 0, std::move(first));
     notify(&RecordSetObserver::resultChanged);
     notify(&RecordSetObserver::stateChanged);
     if (!keys_.empty())
         afterScroll.fire();
-}
-
-void RecordSet::prepare(sqlite3* db) {
-    Query& q = *query_;
-    q.db = nullptr;
-    q.checked = nullptr;
-    q.readRow = SqliteStatement();
-    q.allKeys = SqliteStatement();
-    q.prefixKeys.clear();
-
-    // A table or declared field missing from the file makes the open fail, with a message that names it.
-    SqliteStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_->name)));
-    QStringList present;
-    while (info.step())
-        present << info.column(1, true).toString();
-    if (present.isEmpty())
-        throw DatabaseError(QStringLiteral("Veritabanında %1 tablosu yok. DATA.tnv bir Kelvora kataloğu "
-                                           "olmayabilir")
-                                .arg(table_->name));
-    for (const auto& f : table_->fields)
-        if (!present.contains(f.name, Qt::CaseInsensitive))
-            throw DatabaseError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table_->name, f.name));
-
-    QStringList cols;
-    for (const auto& f : table_->fields)
-        cols << quoted(f.name);
-    q.readRow = SqliteStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                                        .arg(cols.join(QLatin1Char(',')), quoted(table_->name)));
-    q.db = db;
-    q.checked = table_;
-}
-
-void RecordSet::fetchKeys() {
-    keys_.clear();
-    invalidateRows();
-    Query& q = *query_;
-    const ParsedQuery& p = q.parsed;
-    SqliteStatement* s = &q.allKeys;
-    if (p.likeField.isEmpty()) {
-        if (!s->isValid())
-            *s = SqliteStatement(q.db,
-                                 QStringLiteral("SELECT Id FROM %1 ORDER BY Id").arg(quoted(p.table->name)));
-        s->reset();
-    } else {
-        // Prefix search as a range on the folded key's index: one index lookup, whatever the table's size.
-        auto it = q.prefixKeys.find(p.likeField);
-        if (it == q.prefixKeys.end())
-            it = q.prefixKeys
-                     .emplace(
-                         p.likeField,
-                         SqliteStatement(q.db, QStringLiteral("SELECT Id FROM %1 WHERE %2 >= ?1 AND %2 < ?2 "
-                                                              "ORDER BY %2, Id")
-                                                   .arg(quoted(p.table->searchTable()), quoted(p.likeField))))
-                     .first;
-        s = &it->second;
-        s->reset();
-        const QString prefix = TurkishText::fold(params_.value(0).toString());
-        s->bindText(1, prefix);
-        s->bindText(2, TurkishText::prefixUpperBound(prefix));
-    }
-    while (s->step())
-        keys_.push_back(s->columnInt(0));
 }
 
 void RecordSet::close() {
@@ -246,32 +117,35 @@ void RecordSet::close() {
 
 // ---- current record ----------------------------------------------------------------------------------
 
-void RecordSet::setCurrent(int index) {
+QVariantList RecordSet::readRecord(int index) {
+    QVariantList record;
+    if (index < 0 || index >= static_cast<int>(keys_.size()) || !table_)
+        return record;
+    if (!query_->readRecord(keys_[index], record)) // deleted by another writer since the open: shown empty
+        for (int i = 0; i < table_->fields.size(); ++i)
+            record << QVariant();
+    return record;
+}
+
+void RecordSet::makeCurrent(int index, QVariantList record) {
     current_ = index;
-    loadCurrent();
+    buffer_ = std::move(record);
+    original_ = buffer_;
     notify(&RecordSetObserver::recordChanged);
 }
 
 void RecordSet::loadCurrent() {
-    buffer_.clear();
-    if (current_ < 0 || current_ >= static_cast<int>(keys_.size()) || !table_) {
+    QVariantList record;
+    try {
+        record = readRecord(current_);
+    } catch (...) {
+        // The cursor has already moved (after a delete or a cancelled insert): show no values rather than
+        // old ones under a new record; a save from here compares against these and cannot overwrite.
+        buffer_.clear();
         original_.clear();
-        return;
+        throw;
     }
-    SqliteStatement& s = query_->readRow;
-    s.reset();
-    s.bindInt(1, keys_[current_]);
-    if (s.step()) {
-        for (int i = 0; i < table_->fields.size(); ++i) {
-            const FieldType t = table_->fields[i].type;
-            buffer_ << s.column(i, t == FieldType::Text || t == FieldType::Memo || t == FieldType::DateTime);
-        }
-    } else {
-        // Deleted by another instance since the open: show it empty rather than fail the move.
-        for (int i = 0; i < table_->fields.size(); ++i)
-            buffer_ << QVariant();
-    }
-    s.reset();
+    buffer_ = std::move(record);
     original_ = buffer_;
 }
 
@@ -280,6 +154,13 @@ QVariant RecordSet::value(const QString& field) const {
     if (i < 0 || i >= buffer_.size())
         return {};
     return buffer_[i];
+}
+
+QVariant RecordSet::originalValue(const QString& field) const {
+    const int i = fieldIndex(table_, field);
+    if (i < 0 || i >= original_.size())
+        return {};
+    return original_[i];
 }
 
 QString RecordSet::asString(const QString& field) const {
@@ -309,13 +190,9 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
     QVariant v = value;
     if (v.isValid() && f.type != FieldType::Blob && v.typeId() != QMetaType::QString)
         v = QVariant(v.toString());
-    if (f.type == FieldType::Text && v.isValid() && v.toString().size() > f.size)
-        throw DatabaseError(QStringLiteral("%1 alanı en çok %2 karakter alabilir; yazılan metin %3 karakter. "
-                                           "Metni kısaltıp yeniden deneyin")
-                                .arg(f.name)
-                                .arg(f.size)
-                                .arg(v.toString().size()));
-    buffer_[fieldIndex(table_, f.name)] = v;
+    const int i = fieldIndex(table_, f.name);
+    RecordValues::checkSize(*table_, i, v);
+    buffer_[i] = v;
     modified_ = true;
     notifyField(f.name);
 }
@@ -393,75 +270,17 @@ void RecordSet::edit() {
 }
 
 void RecordSet::writeRecord() {
-    sqlite3* db = connection_.handle();
-    QStringList cols, marks, sets;
-    QVariantList values;
-    for (int i = 0; i < table_->fields.size(); ++i) {
-        const FieldDef& f = table_->fields[i];
-        if (f.type == FieldType::AutoInc)
-            continue;
-        if (f.type == FieldType::Text && buffer_[i].isValid() && buffer_[i].toString().size() > f.size)
-            throw DatabaseError(QStringLiteral("%1 alanı en çok %2 karakter alabilir. Metni kısaltıp yeniden "
-                                               "deneyin")
-                                    .arg(f.name)
-                                    .arg(f.size));
-        cols << quoted(f.name);
-        marks << QStringLiteral("?");
-        sets << quoted(f.name) + QStringLiteral(" = ?");
-        values << buffer_[i];
-    }
-    const bool inserting = state_ == DataSetState::Insert;
-    endReadBatch();
+    ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    qint64 id = 0;
-    try {
-        SqliteStatement s(db, inserting ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quoted(table_->name), cols.join(QLatin1Char(',')),
-                                                   marks.join(QLatin1Char(',')))
-                                        : QStringLiteral("UPDATE %1 SET %2 WHERE Id = ?")
-                                              .arg(quoted(table_->name), sets.join(QLatin1Char(','))));
-        for (int i = 0; i < values.size(); ++i)
-            s.bind(i + 1, values[i]);
-        if (!inserting) {
-            id = keys_[current_];
-            s.bindInt(static_cast<int>(values.size()) + 1, id);
-        }
-        s.run();
-        if (inserting) {
-            id = sqlite3_last_insert_rowid(db);
-        } else if (sqlite3_changes(db) == 0) {
-            throw DatabaseError(
-                QStringLiteral("Kayıt bulunamadı; başka bir pencere ya da program silmiş olabilir. "
-                               "Değişikliği iptal edip listeyi yeniden açın"));
-        }
-        if (!table_->searchFields.isEmpty()) {
-            QStringList keyCols{QStringLiteral("Id")}, keyMarks{QStringLiteral("?")};
-            for (const auto& f : table_->searchFields) {
-                keyCols << quoted(f);
-                keyMarks << QStringLiteral("?");
-            }
-            SqliteStatement k(db, QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                      .arg(quoted(table_->searchTable()), keyCols.join(QLatin1Char(',')),
-                                           keyMarks.join(QLatin1Char(','))));
-            k.bindInt(1, id);
-            for (int i = 0; i < table_->searchFields.size(); ++i)
-                k.bindText(i + 2, TurkishText::fold(value(table_->searchFields[i]).toString()));
-            k.run();
-        }
-        SqliteStatement::exec(db, "COMMIT");
-    } catch (...) {
-        try {
-            SqliteStatement::exec(db, "ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-    if (inserting) {
-        keys_.push_back(id);
+    RecordWriter writer(connection_.handle(), *table_);
+    if (state_ == DataSetState::Insert) {
+        QVariantList stored = writer.insert(buffer_);
+        keys_.push_back(stored.value(0).toLongLong());
         current_ = static_cast<int>(keys_.size()) - 1;
+        buffer_ = std::move(stored);
+    } else {
+        buffer_ = writer.update(keys_[current_], original_, buffer_);
     }
-    buffer_[0] = QVariant(static_cast<qlonglong>(id));
 }
 
 void RecordSet::post() {
@@ -469,17 +288,48 @@ void RecordSet::post() {
         fail(QStringLiteral("Dataset not in edit or insert mode"));
     notify(&RecordSetObserver::updateRecord);
     beforePost.fire();
-    const bool inserting = state_ == DataSetState::Insert;
-    writeRecord();
+    bool inserting = state_ == DataSetState::Insert;
+    for (;;) {
+        try {
+            writeRecord();
+            break;
+        } catch (const SaveConflict& conflict) {
+            if (!resolver_)
+                throw;
+            switch (resolver_->resolve(*this, conflict)) {
+            case ConflictResolver::Answer::KeepMine:
+                // Checked from now on against the other writer's values, so a third writer still shows.
+                for (const auto& f : conflict.fields())
+                    original_[fieldIndex(table_, f.field)] = f.theirs;
+                break;
+            case ConflictResolver::Answer::TakeTheirs:
+                for (const auto& f : conflict.fields()) {
+                    const int i = fieldIndex(table_, f.field);
+                    original_[i] = buffer_[i] = f.theirs;
+                    notifyField(f.field);
+                }
+                break;
+            case ConflictResolver::Answer::SaveAsNew:
+                // The deleted record's key leaves the result; the typed values become a new record.
+                keys_.erase(keys_.begin() + current_);
+                invalidateRows();
+                state_ = DataSetState::Insert;
+                inserting = true;
+                break;
+            case ConflictResolver::Answer::GoOnEditing:
+                throw AbortError();
+            }
+        }
+    }
     state_ = DataSetState::Browse;
     modified_ = false;
     original_ = buffer_;
     if (inserting) {
         eof_ = false;
-        pages_.erase(current_ / PageSize); // the saved row joins the last page, which was read without it
+        rows_.dropRow(current_); // the saved row joins the last page, which was read without it
         notify(&RecordSetObserver::resultChanged);
     } else {
-        pages_.erase(current_ / PageSize);
+        rows_.dropRow(current_);
     }
     notify(&RecordSetObserver::stateChanged);
     notify(&RecordSetObserver::recordChanged);
@@ -520,12 +370,9 @@ void RecordSet::deleteRecord() {
     }
     if (keys_.empty())
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    sqlite3* db = connection_.handle();
-    endReadBatch();
+    ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_->name)));
-    s.bindInt(1, keys_[current_]);
-    s.run();
+    RecordWriter(connection_.handle(), *table_).remove(keys_[current_]);
     // A pending edit of the deleted record goes with it.
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -553,54 +400,29 @@ void RecordSet::resolvePending() {
         cancel();
 }
 
-RecordSet::ReadBatch::ReadBatch(RecordSet& rs) : connection_(rs.connection_) {
-    sqlite3* db = connection_.handle();
-    if (db && !connection_.readBatchOpen && sqlite3_get_autocommit(db) &&
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        connection_.readBatchOpen = true;
-        owner_ = true;
-    }
-}
-
-RecordSet::ReadBatch::~ReadBatch() {
-    if (owner_)
-        endReadBatchOn(connection_);
-}
-
-// A write ends the read snapshot first: the snapshot holds no changes, and a write started from a snapshot
-// older than another writer's commit would be refused.
-void RecordSet::endReadBatch() {
-    endReadBatchOn(connection_);
-}
-
-void RecordSet::endReadBatchOn(Connection& connection) {
-    if (!connection.readBatchOpen)
-        return;
-    connection.readBatchOpen = false;
-    sqlite3* db = connection.handle();
-    if (!db || sqlite3_get_autocommit(db))
-        return;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
 // ---- moves -------------------------------------------------------------------------------------------
+// Each move reads its record before changing anything: a read that fails leaves the cursor, the marks and
+// the buffer on the record before the move.
 
 void RecordSet::first() {
     checkActive();
     resolvePending();
+    const int to = keys_.empty() ? -1 : 0;
+    QVariantList record = readRecord(to);
     bof_ = true;
     eof_ = keys_.empty();
-    setCurrent(keys_.empty() ? -1 : 0);
+    makeCurrent(to, std::move(record));
     afterScroll.fire();
 }
 
 void RecordSet::last() {
     checkActive();
     resolvePending();
+    const int to = static_cast<int>(keys_.size()) - 1;
+    QVariantList record = readRecord(to);
     eof_ = true;
     bof_ = keys_.empty();
-    setCurrent(static_cast<int>(keys_.size()) - 1);
+    makeCurrent(to, std::move(record));
     afterScroll.fire();
 }
 
@@ -609,11 +431,14 @@ void RecordSet::next() {
     resolvePending();
     if (eof_)
         return;
-    bof_ = false;
-    if (current_ + 1 < static_cast<int>(keys_.size()))
-        setCurrent(current_ + 1);
-    else
+    if (current_ + 1 < static_cast<int>(keys_.size())) {
+        QVariantList record = readRecord(current_ + 1);
+        bof_ = false;
+        makeCurrent(current_ + 1, std::move(record));
+    } else {
+        bof_ = false;
         eof_ = true; // the end mark is set without a move, and this one time still reports a scroll
+    }
     afterScroll.fire();
 }
 
@@ -622,11 +447,14 @@ void RecordSet::prior() {
     resolvePending();
     if (bof_)
         return;
-    eof_ = false;
-    if (current_ > 0)
-        setCurrent(current_ - 1);
-    else
+    if (current_ > 0) {
+        QVariantList record = readRecord(current_ - 1);
+        eof_ = false;
+        makeCurrent(current_ - 1, std::move(record));
+    } else {
+        eof_ = false;
         bof_ = true;
+    }
     afterScroll.fire();
 }
 
@@ -647,8 +475,10 @@ bool RecordSet::locate(const QString& field, const QVariant& value) {
     const auto it = std::find_if(keys_.begin(), keys_.end(), [&](qint64 k) { return ids.count(k) != 0; });
     if (it == keys_.end())
         return false;
+    const int to = static_cast<int>(it - keys_.begin());
+    QVariantList record = readRecord(to);
     bof_ = eof_ = false;
-    setCurrent(static_cast<int>(it - keys_.begin()));
+    makeCurrent(to, std::move(record));
     afterScroll.fire();
     return true;
 }
@@ -660,8 +490,9 @@ void RecordSet::moveTo(int recNo) {
     resolvePending();
     if (recNo < 1 || recNo > static_cast<int>(keys_.size()))
         return;
+    QVariantList record = readRecord(recNo - 1);
     bof_ = eof_ = false;
-    setCurrent(recNo - 1);
+    makeCurrent(recNo - 1, std::move(record));
     afterScroll.fire();
 }
 
@@ -675,56 +506,13 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
         return value(field);
     if (state_ == DataSetState::Insert && row == count)
         return value(field);
-    if (row < 0 || row >= count)
-        return {};
-    const int col = fieldIndex(table_, field);
-    if (col < 0 || table_->fields[col].isLarge())
-        return {};
-    const int page = row / PageSize;
-    auto it = pages_.find(page);
-    if (it == pages_.end() && connection_.waitingForLock())
+    if (connection_.waitingForLock() && !rows_.holds(row))
         return {}; // a repaint during a wait for the lock: the connection must not be used
-    if (it == pages_.end()) {
-        if (pages_.size() >= MaxPages)
-            pages_.clear();
-        const int begin = page * PageSize;
-        const int end = std::min(count, begin + PageSize);
-        QStringList cols, marks;
-        for (const auto& f : table_->fields)
-            cols << (f.isLarge() ? QStringLiteral("NULL") : quoted(f.name));
-        for (int i = begin; i < end; ++i)
-            marks << QStringLiteral("?");
-        SqliteStatement s(connection_.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE Id IN (%3)")
-                                                    .arg(cols.join(QLatin1Char(',')), quoted(table_->name),
-                                                         marks.join(QLatin1Char(','))));
-        for (int i = begin; i < end; ++i)
-            s.bindInt(i - begin + 1, keys_[i]);
-        std::unordered_map<qint64, QVariantList> byId;
-        while (s.step()) {
-            QVariantList r;
-            for (int i = 0; i < table_->fields.size(); ++i) {
-                const FieldType t = table_->fields[i].type;
-                r << s.column(i, t == FieldType::Text || t == FieldType::Memo || t == FieldType::DateTime);
-            }
-            byId.emplace(s.columnInt(0), std::move(r));
-        }
-        std::vector<QVariantList> rows;
-        rows.reserve(end - begin);
-        for (int i = begin; i < end; ++i) {
-            auto f = byId.find(keys_[i]);
-            rows.push_back(f != byId.end() ? std::move(f->second) : QVariantList());
-        }
-        it = pages_.emplace(page, std::move(rows)).first;
-    }
-    const size_t offset = static_cast<size_t>(row - page * PageSize);
-    if (offset >= it->second.size())
-        return {};
-    const QVariantList& r = it->second[offset];
-    return col < r.size() ? r[col] : QVariant();
+    return rows_.value(connection_.handle(), *table_, keys_, row, fieldIndex(table_, field));
 }
 
 void RecordSet::invalidateRows() {
-    pages_.clear();
+    rows_.clear();
 }
 
 // ---- observers ---------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadSnapshot.h"
+#include "RowCache.h"
 #include "Schema.h"
 
 #include <QByteArray>
@@ -15,6 +17,8 @@
 #include <vector>
 
 class Connection;
+class ConflictResolver;
+class KeyQuery;
 struct sqlite3;
 
 enum class DataSetState { Closed, Browse, Edit, Insert };
@@ -65,18 +69,10 @@ public:
 // destroyed before its connection is closed, as the windows are.
 class RecordSet {
 public:
-    // Holds one read snapshot over a run of moves (a report's walk), so that SQLite takes its read lock once
-    // rather than once per record. A save or delete meanwhile ends the snapshot first and works as ever.
-    class ReadBatch {
+    // One read snapshot over a run of moves (a report's walk); see ReadSnapshot.
+    class ReadBatch : public ReadSnapshot {
     public:
-        explicit ReadBatch(RecordSet& rs);
-        ~ReadBatch();
-        ReadBatch(const ReadBatch&) = delete;
-        ReadBatch& operator=(const ReadBatch&) = delete;
-
-    private:
-        Connection& connection_;
-        bool owner_ = false; // this batch began the snapshot
+        explicit ReadBatch(RecordSet& rs) : ReadSnapshot(rs.connection()) {}
     };
 
     explicit RecordSet(Connection& connection, QString name = QStringLiteral("ADOQuery1"));
@@ -131,6 +127,12 @@ public:
     void loadFromFile(const QString& field, const QString& path);
     void clearField(const QString& field);
     bool modified() const { return modified_; } // a field was written since edit or insert began
+    // The current record as it was read (or last saved): what a save compares the buffer with.
+    QVariant originalValue(const QString& field) const;
+
+    // Asked when a save meets another writer's change or finds its record deleted (not owned; may be
+    // nullptr, and then the save throws SaveConflict and the record stays in edit state).
+    void setConflictResolver(ConflictResolver* resolver) { resolver_ = resolver; }
 
     // A short field of any row of the result (0-based), for grids; memos and pictures are not read here.
     QVariant rowValue(int row, const QString& field);
@@ -146,28 +148,26 @@ public:
     RecordSetEvent beforePost;
 
 private:
-    struct Query;
     [[noreturn]] void fail(const QString& text) const;
     void checkActive() const;
     void resolvePending(); // save or cancel a pending change before a move
-    void loadCurrent();    // read the current record's fields into the buffer
-    void setCurrent(int index);
-    void prepare(sqlite3* db); // checks the table's fields and prepares the statements kept between opens
-    void fetchKeys();
-    void writeRecord(); // insert or update from the buffer
+    // Reads the record at index (0-based; none when out of range) without touching the current one, so a
+    // read that fails leaves the record set on its previous whole record.
+    QVariantList readRecord(int index);
+    void makeCurrent(int index, QVariantList record); // then tells the controls
+    void loadCurrent();                               // re-reads the current record into the buffer
+    void writeRecord();                               // insert or update from the buffer
     const FieldDef& fieldDef(const QString& field) const;
     void notify(void (RecordSetObserver::*fn)());
     void notifyField(const QString& field);
     void invalidateRows();
-    void endReadBatch();
-    static void endReadBatchOn(Connection& connection);
 
     Connection& connection_;
     QString name_;
     QString sql_;
     QVariantList params_;
     const TableDef* table_ = nullptr;
-    std::unique_ptr<Query> query_;
+    std::unique_ptr<KeyQuery> query_;
 
     DataSetState state_ = DataSetState::Closed;
     std::vector<qint64> keys_;
@@ -180,6 +180,7 @@ private:
     bool modified_ = false;
     int insertReturn_ = -1; // row to return to when an insert is cancelled
 
-    std::map<int, std::vector<QVariantList>> pages_; // grid pages of short fields, by page number
+    RowCache rows_;
+    ConflictResolver* resolver_ = nullptr;
     std::vector<RecordSetObserver*> observers_;
 };

@@ -1,8 +1,9 @@
 #include "Schema.h"
 
 #include "DatabaseError.h"
-#include "TurkishText.h"
+#include "DerivedKeys.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -31,38 +32,40 @@ const FieldDef* TableDef::field(const QString& n) const {
 
 namespace {
 FieldDef id() {
-    return {QStringLiteral("Id"), FieldType::AutoInc, 0};
+    return {QStringLiteral("Id"), FieldType::AutoInc, 0, QStringLiteral("Id")};
 }
-FieldDef text(const char* n, int size) {
-    return {QString::fromLatin1(n), FieldType::Text, size};
+FieldDef text(const char* n, int size, const char* label) {
+    return {QString::fromLatin1(n), FieldType::Text, size, QString::fromUtf8(label)};
 }
-FieldDef memo(const char* n) {
-    return {QString::fromLatin1(n), FieldType::Memo, 0};
+FieldDef memo(const char* n, const char* label) {
+    return {QString::fromLatin1(n), FieldType::Memo, 0, QString::fromUtf8(label)};
 }
 FieldDef date(const char* n) {
-    return {QString::fromLatin1(n), FieldType::DateTime, 0};
+    return {QString::fromLatin1(n), FieldType::DateTime, 0, QStringLiteral("Tarih")};
 }
 
 void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DatabaseError(q.lastError().text());
+        throw DatabaseError(QStringLiteral("Katalog tabloları oluşturulamadı"), q.lastError().text());
 }
 } // namespace
 
 const TableDef& Schema::users() {
     // Pass holds an Argon2id hash string, which needs up to 128 characters.
-    static const TableDef t{
-        QStringLiteral("Kullanici"),
-        {id(), text("User", 50), text("Pass", 128), text("Message", 200), text("Online", 50), date("Date")},
-        {}};
+    static const TableDef t{QStringLiteral("Kullanici"),
+                            {id(), text("User", 50, "Kullanıcı"), text("Pass", 128, "Parola"),
+                             text("Message", 200, "Mesaj"), text("Online", 50, "Çevrimiçi"), date("Date")},
+                            {}};
     return t;
 }
 
 const TableDef& Schema::diseases() {
     static const TableDef t{QStringLiteral("Hastalik"),
-                            {id(), text("GenelAdi", 255), date("Tarih"), text("LatinceAdi", 200),
-                             memo("Formuller"), memo("HSekli"), memo("Usekli"), memo("Uyari")},
+                            {id(), text("GenelAdi", 255, "Genel Adı"), date("Tarih"),
+                             text("LatinceAdi", 200, "Latince Adı"), memo("Formuller", "Tanımı - Makaleler"),
+                             memo("HSekli", "Faydalı Droglar - Formüller"), memo("Usekli", "Uyarılar"),
+                             memo("Uyari", "Notlar")},
                             {QStringLiteral("GenelAdi"), QStringLiteral("LatinceAdi")}};
     return t;
 }
@@ -72,16 +75,16 @@ const TableDef& Schema::plants() {
         QStringLiteral("Bitkiler"),
         {id(),
          date("Tarih"),
-         text("GenelAdi", 100),
-         text("LatinceAdi", 200),
-         text("YerelAdi", 200),
-         memo("Bilesenleri"),
-         memo("Faydalari"),
-         memo("Kullanilis"),
-         memo("Ohastalik"),
-         memo("ToplamaYeri"),
-         {QStringLiteral("Resim"), FieldType::Blob, 0},
-         text("Notlar", 200)},
+         text("GenelAdi", 100, "Genel Adı"),
+         text("LatinceAdi", 200, "Latince Adı"),
+         text("YerelAdi", 200, "Yerel Adları"),
+         memo("Bilesenleri", "Özellikleri"),
+         memo("Faydalari", "Endiksiyonları - Faydaları"),
+         memo("Kullanilis", "Hazırlanışı"),
+         memo("Ohastalik", "Önerilen Hastalıklar"),
+         memo("ToplamaYeri", "Toplama Zamanı ve Bulunduğu Yerler"),
+         {QStringLiteral("Resim"), FieldType::Blob, 0, QStringLiteral("Resim")},
+         text("Notlar", 200, "Notlar")},
         {QStringLiteral("GenelAdi"), QStringLiteral("LatinceAdi"), QStringLiteral("YerelAdi")}};
     return t;
 }
@@ -133,7 +136,7 @@ QStringList Schema::createStatements() {
 
 void Schema::create(QSqlDatabase& db) {
     if (!db.transaction())
-        throw DatabaseError(db.lastError().text());
+        throw DatabaseError(QStringLiteral("Katalog tabloları oluşturulamadı"), db.lastError().text());
     try {
         for (const auto& s : createStatements())
             exec(db, s);
@@ -142,23 +145,16 @@ void Schema::create(QSqlDatabase& db) {
         throw;
     }
     if (!db.commit())
-        throw DatabaseError(db.lastError().text());
+        throw DatabaseError(QStringLiteral("Katalog tabloları oluşturulamadı"), db.lastError().text());
+}
+
+sqlite3* Schema::handle(QSqlDatabase& db) {
+    const QVariant v = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(v.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(v.data()))
+        throw DatabaseError(QStringLiteral("Katalog SQLite bağlantısı açık değil"));
+    return *static_cast<sqlite3* const*>(v.data());
 }
 
 void Schema::writeSearchKeys(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& names) {
-    if (table.searchFields.isEmpty())
-        return;
-    QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
-    for (const auto& f : table.searchFields) {
-        cols << QStringLiteral("\"%1\"").arg(f);
-        marks << QStringLiteral("?");
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO \"%1\" (%2) VALUES (%3)")
-                  .arg(table.searchTable(), cols.join(','), marks.join(',')));
-    q.addBindValue(id);
-    for (int i = 0; i < table.searchFields.size(); ++i)
-        q.addBindValue(TurkishText::fold(names.value(i)));
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text());
+    DerivedKeys(handle(db), table).write(id, names);
 }

@@ -5,12 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
 enum class FieldType { AutoInc, Text, Memo, DateTime, Blob };
 
 struct FieldDef {
     QString name;
     FieldType type;
-    int size = 0; // characters (UTF-16 units), for Text only
+    int size = 0;  // characters (UTF-16 units), for Text only
+    QString label; // what the windows call it, for messages
+
+    const QString& shownName() const { return label.isEmpty() ? name : label; }
 
     bool isLarge() const { return type == FieldType::Memo || type == FieldType::Blob; }
     QString sqlType() const;
@@ -39,6 +44,8 @@ const TableDef* table(const QString& name); // case-insensitive
 QStringList createStatements();
 // Runs createStatements() in one transaction on db; throws DatabaseError.
 void create(QSqlDatabase& db);
-// Writes the folded search keys of one row (insert or replace); throws DatabaseError.
+// Writes the derived keys of one row through DerivedKeys (insert or replace); throws DatabaseError.
 void writeSearchKeys(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& names);
+// The raw SQLite handle behind a Qt SQL connection; throws when it is not an open SQLite connection.
+sqlite3* handle(QSqlDatabase& db);
 } // namespace Schema

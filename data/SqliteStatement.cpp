@@ -8,7 +8,8 @@
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
     if (!db)
-        throw DatabaseError(QStringLiteral("Veritabanı bağlantısı açık değil"));
+        throw DatabaseError(QStringLiteral("Katalog açık değil. Programı DATA.tnv dosyasının bulunduğu "
+                                           "klasörde yeniden başlatın"));
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) != SQLITE_OK)
         raise();
@@ -32,36 +33,67 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& o) noexcept {
     return *this;
 }
 
-namespace {
-// The engine's text, with a plain explanation for the failures a user can do something about.
-QString engineMessage(sqlite3* db) {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-    switch (sqlite3_errcode(db) & 0xff) {
+DatabaseError SqliteStatement::engineError(sqlite3* db) {
+    return engineError(db, db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE);
+}
+
+// Says in Turkish what happened and what to do; the engine's own words go to the details only.
+DatabaseError SqliteStatement::engineError(sqlite3* db, int code) {
+    QString file = QStringLiteral("DATA.tnv");
+    if (const char* path = db ? sqlite3_db_filename(db, "main") : nullptr; path && *path)
+        file = QString::fromUtf8(path).section(QLatin1Char('/'), -1);
+    const QString details =
+        QStringLiteral("SQLite: %1 (%2)")
+            .arg(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)))
+            .arg(code);
+    QString text;
+    switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral(
-                   "Veritabanı şu anda başka bir Kelvora penceresi ya da program tarafından kullanılıyor "
-                   "(%1). Biraz bekleyip yeniden deneyin")
-            .arg(text);
+        text = QStringLiteral("%1 şu anda başka bir Kelvora ya da başka bir program tarafından kullanılıyor; "
+                              "bir süre beklendi ama sıra gelmedi. Hiçbir şey yazılmadı ve yazdıklarınız "
+                              "duruyor: o program işini bitirince yeniden deneyin")
+                   .arg(file);
+        break;
     case SQLITE_READONLY:
-        return QStringLiteral("Veritabanına yazılamıyor (%1). DATA.tnv dosyasının ve klasörünün yazma iznini "
-                              "denetleyin")
-            .arg(text);
+        text = QStringLiteral("%1 dosyasına yazılamıyor: dosya ya da klasörü salt okunur. Yazma iznini "
+                              "denetleyip yeniden deneyin; yazdıklarınız duruyor")
+                   .arg(file);
+        break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return QStringLiteral("Veritabanı dosyası bozuk (%1). Yedeğinizden geri yükleyin").arg(text);
+        text = QStringLiteral("%1 dosyası bozuk. \"kelvora-db check\" ile denetleyin ya da yedeğinizden "
+                              "geri yükleyin")
+                   .arg(file);
+        break;
     case SQLITE_FULL:
-        return QStringLiteral("Diskte yer kalmadı (%1). Yer açıp yeniden deneyin").arg(text);
+        text = QStringLiteral("Diskte yer kalmadı; %1 yazılamadı. Yer açıp yeniden deneyin; yazdıklarınız "
+                              "duruyor")
+                   .arg(file);
+        break;
     case SQLITE_IOERR:
-        return QStringLiteral("Veritabanı dosyası okunurken ya da yazılırken bir hata oluştu (%1)").arg(text);
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("%1 okunurken ya da yazılırken bir disk hatası oluştu. Diski ve dosyayı "
+                              "denetleyip yeniden deneyin")
+                   .arg(file);
+        break;
+    case SQLITE_CONSTRAINT:
+        text =
+            QStringLiteral("Kayıt %1 dosyasının bir kuralına uymadığı için yazılmadı (örneğin bir alan çok "
+                           "uzun). Değeri düzeltip yeniden deneyin")
+                .arg(file);
+        break;
     default:
-        return text;
+        text = QStringLiteral("%1 üzerinde beklenmeyen bir veritabanı hatası oluştu. Ayrıntılar aşağıda; "
+                              "sorun sürerse \"kelvora-db check\" ile dosyayı denetleyin")
+                   .arg(file);
+        break;
     }
+    return DatabaseError(text, details);
 }
-} // namespace
 
 void SqliteStatement::raise() const {
-    throw DatabaseError(engineMessage(db_));
+    throw engineError(db_);
 }
 
 void SqliteStatement::reset() {
@@ -111,9 +143,9 @@ bool SqliteStatement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString why = engineMessage(db_);
+    const DatabaseError why = engineError(db_, sqlite3_extended_errcode(db_));
     sqlite3_reset(stmt_);
-    throw DatabaseError(why);
+    throw why;
 }
 
 void SqliteStatement::run() {
@@ -160,6 +192,6 @@ void SqliteStatement::exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         sqlite3_free(err);
-        throw DatabaseError(engineMessage(db));
+        throw engineError(db);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -8,7 +10,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A prepared statement on the raw SQLite handle, for the record set's hot paths. Errors are thrown as
-// DatabaseError with the engine's own text.
+// DatabaseError: a Turkish message, the engine's own text in its details.
 class SqliteStatement {
 public:
     SqliteStatement() = default;
@@ -32,6 +34,10 @@ public:
     QVariant column(int col, bool asText) const; // NULL -> invalid QVariant; asText forces a QString
 
     static void exec(sqlite3* db, const char* sql);
+
+    // The error the engine reported last on db, as a Turkish message with the engine's words as details.
+    static DatabaseError engineError(sqlite3* db);
+    static DatabaseError engineError(sqlite3* db, int code);
 
 private:
     [[noreturn]] void raise() const;

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         Forms::showMainWindow();
         QApplication::exec();
     } catch (const std::exception& e) {
-        Dialogs::showException(exceptionMessage(e));
+        Dialogs::showException(exceptionMessage(e), exceptionDetails(e));
     }
     Forms::destroy();
     return 0;

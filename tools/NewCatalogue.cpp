@@ -258,6 +258,8 @@ int NewCatalogue::guarded(const QString& command, CommandIo& io, const std::func
         return r.exitCode;
     } catch (const DatabaseError& e) {
         io.err << prefix << e.message() << "\n";
+        if (!e.details().isEmpty())
+            io.err << "  (" << e.details() << ")\n";
         return Failed;
     } catch (const std::exception& e) {
         io.err << prefix << QString::fromUtf8(e.what()) << "\n";

@@ -2,8 +2,8 @@
 
 #include "DatabaseError.h"
 #include "DemoPictures.h"
+#include "DerivedKeys.h"
 #include "Schema.h"
-#include "TurkishText.h"
 
 #include <QByteArray>
 #include <QSqlDriver>
@@ -208,34 +208,20 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The folded name keys that Schema::writeSearchKeys writes, through one prepared statement: a million
-// rows cannot afford a statement compiled per row.
+// The derived keys through their one keeper, whose statement stays prepared for the whole fill.
 class SearchKeys {
 public:
-    SearchKeys(sqlite3* db, const TableDef& table) : insert_(db, statement(table)) {}
+    SearchKeys(sqlite3* db, const TableDef& table) : keeper_(db, table) {}
     void write(qint64 id, std::initializer_list<const std::string*> names) {
-        insert_.integer(1, id);
-        int i = 2;
-        keys_.clear();
+        names_.clear();
         for (const std::string* n : names)
-            keys_.push_back(TurkishText::fold(QString::fromUtf8(n->data(), qsizetype(n->size()))).toUtf8());
-        for (const QByteArray& k : keys_)
-            insert_.text(i++, k);
-        insert_.run();
+            names_ << QString::fromUtf8(n->data(), qsizetype(n->size()));
+        keeper_.write(id, names_);
     }
 
 private:
-    static QString statement(const TableDef& t) {
-        QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
-        for (const QString& f : t.searchFields) {
-            cols << QLatin1Char('"') + f + QLatin1Char('"');
-            marks << QStringLiteral("?");
-        }
-        return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-            .arg(t.searchTable(), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    }
-    Insert insert_;
-    std::vector<QByteArray> keys_;
+    DerivedKeys keeper_;
+    QStringList names_;
 };
 
 // Index maintenance on a million random name keys costs more than everything else together; building each

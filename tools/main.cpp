@@ -22,6 +22,7 @@ void usage(QTextStream& out) {
            "                                      kullanıcıları ve parolaları yönetir\n"
            "  import-jet ESKİ.tnv [KLASÖR] [--replace]\n"
            "                                      eski programın DATA.tnv dosyasını aktarır\n"
+           "  check [KLASÖR] [--repair]           dosyayı ve arama anahtarlarını denetler, onarır\n"
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
            "                                      kataloğu şablonuyla PDF'ye yazar\n"
            "  --version                           sürümü yazar\n";
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
         code = cmdUser(args, io);
     else if (command == QLatin1String("import-jet"))
         code = cmdImportJet(args, io);
+    else if (command == QLatin1String("check"))
+        code = cmdCheck(args, io);
     else if (command == QLatin1String("pdf"))
         code = cmdPdf(args, io);
     else if (command == QLatin1String("--version")) {

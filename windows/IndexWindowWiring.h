@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConflictQuestion.h"
 #include "DBNavigator.h"
 #include "FormActivation.h"
 #include "Guard.h"
@@ -20,6 +21,8 @@ template <class W> void connectHandlers(W* w) {
     for (const auto& [button, handler] : clicks)
         QObject::connect(button, &QToolButton::clicked, w, [w, h = handler] { guarded([&] { (w->*h)(); }); });
 
+    // A save that meets another writer's change asks the user instead of overwriting it.
+    w->ADOQuery1.setConflictResolver(&ConflictQuestion::instance());
     w->ADOQuery1.afterInsert.connect([w] { w->ClientDataSet1AfterInsert(); });
     w->ADOQuery1.afterEdit.connect([w] { w->ClientDataSet1AfterEdit(); });
     w->ADOQuery1.afterPost.connect([w] { w->ClientDataSet1AfterPost(); });

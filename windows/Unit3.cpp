@@ -1,5 +1,6 @@
 #include "Unit3.h"
 
+#include "ConflictQuestion.h"
 #include "Forms.h"
 #include "Guard.h"
 #include "Menuler.h"
@@ -65,6 +66,7 @@ TGiris1::TGiris1(QWidget* parent) : QDialog(parent) {
     DBLookupComboBox1->setListField(QStringLiteral("User"));
     DBLookupComboBox1->setListSource(&DataSource1);
     DataSource1.setDataSet(&ADOQuery1);
+    ADOQuery1.setConflictResolver(&ConflictQuestion::instance());
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded([&] { BitBtn2Click(); }); });
@@ -98,10 +100,31 @@ void TGiris1::BitBtn1Click() {
         Dialogs::plain(this, QStringLiteral("Kullanıcı Adı veya Şifresi Hatalı!"));
         return;
     }
+    renewPassword(Edit2->text());
     hide();
     if (Menuler1)
         Menuler1->ShowModal();
     show();
+}
+
+// A hash made at a lower cost than today's is replaced while the typed password is at hand. Only the
+// password field is written (the save checks it still holds the hash just verified); a failure does not
+// stop the login, it is only logged: the old hash still works.
+void TGiris1::renewPassword(const QString& typed) {
+    const QString stored = ADOQuery1.asString(QStringLiteral("Pass"));
+    if (!PasswordHash::needsRenewal(stored))
+        return;
+    ADOQuery1.setConflictResolver(nullptr); // a password changed meanwhile elsewhere wins, unasked
+    try {
+        ADOQuery1.edit();
+        ADOQuery1.setValue(QStringLiteral("Pass"), PasswordHash::hash(typed));
+        ADOQuery1.post();
+    } catch (const std::exception& e) {
+        ADOQuery1.cancel();
+        qWarning("Parola yenilenemedi: %s %s", qUtf8Printable(exceptionMessage(e)),
+                 qUtf8Printable(exceptionDetails(e)));
+    }
+    ADOQuery1.setConflictResolver(&ConflictQuestion::instance());
 }
 
 void TGiris1::BitBtn2Click() {

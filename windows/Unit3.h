@@ -31,6 +31,9 @@ public:
     void BitBtn2Click();
     void Timer1Timer();
 
+private:
+    void renewPassword(const QString& typed);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override; // Esc presses the cancel button

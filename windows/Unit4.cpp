@@ -3,10 +3,12 @@
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Guard.h"
 #include "PasswordHash.h"
 #include "Pictures.h"
 #include "Unit3.h"
 
+#include <QAction>
 #include <QChildEvent>
 #include <QLineEdit>
 
@@ -43,10 +45,42 @@ TAyarForm4::TAyarForm4(QWidget* parent) : QWidget(parent) {
                 QStringLiteral("Parola en çok %1 karakter olabilir, çünkü giriş penceresinin şifre "
                                "alanı daha uzununu alamaz. Daha kısa bir parola yazın")
                     .arg(PasswordHash::MaxPasswordLength));
-        return password.isEmpty() ? QVariant() : QVariant(PasswordHash::hash(password));
+        // An emptied cell is no order to remove the password (that is its own command): the stored hash
+        // stays, and the save, which writes changed fields only, leaves it alone.
+        if (password.isEmpty())
+            return Giris1 ? Giris1->ADOQuery1.value(QStringLiteral("Pass")) : QVariant();
+        return QVariant(PasswordHash::hash(password));
     });
     DBGrid1->setDataSource(&DataSource1);
     DBGrid1->viewport()->installEventFilter(this);
+
+    ParolaKaldir = new QAction(QStringLiteral("Parolayı Kaldır..."), this);
+    ParolaKaldir->setObjectName(QStringLiteral("ParolaKaldir"));
+    connect(ParolaKaldir, &QAction::triggered, this, [this] { guarded([&] { ParolaKaldirClick(); }); });
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DBGrid1->addAction(ParolaKaldir);
+}
+
+// Removing a password is a command of its own, asked first: a user without one logs in with an empty
+// password field.
+void TAyarForm4::ParolaKaldirClick() {
+    RecordSet& users = Giris1->ADOQuery1;
+    if (!users.active() || users.isEmpty() || users.state() == DataSetState::Insert)
+        return;
+    const QString name = users.asString(QStringLiteral("User"));
+    if (users.originalValue(QStringLiteral("Pass")).toString().isEmpty()) {
+        Dialogs::plain(this, QStringLiteral("%1 kullanıcısının zaten parolası yok.").arg(name));
+        return;
+    }
+    if (!Dialogs::yesNo(
+            this, QStringLiteral("Parolayı Kaldır"),
+            QStringLiteral("%1 kullanıcısının parolası kaldırılsın mı?\nParolasız bir kullanıcı, giriş "
+                           "penceresinde şifre alanı boş bırakılarak girer.")
+                .arg(name)))
+        return;
+    users.edit();
+    users.setValue(QStringLiteral("Pass"), QVariant());
+    users.post();
 }
 
 bool TAyarForm4::eventFilter(QObject* watched, QEvent* e) {

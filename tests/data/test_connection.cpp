@@ -6,6 +6,7 @@
 #include "TestCatalogue.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +27,24 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The bytes of a SQLite file (rollback journal, as most programs leave theirs) made by statements.
+QByteArray sqliteFile(const QStringList& statements) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        db.open();
+        for (const QString& s : statements)
+            QSqlQuery(db).exec(s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 } // namespace
 
@@ -59,6 +78,13 @@ private Q_SLOTS:
         QByteArray truncated("SQLite format 3\0", 16);
         truncated.append(QByteArray(84, '\x01'));
         QTest::newRow("damaged sqlite") << truncated << "okunamadı";
+        QTest::newRow("another program's sqlite")
+            << sqliteFile({QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"),
+                           QStringLiteral("INSERT INTO notes (text) VALUES ('alışveriş')")})
+            << "Kelvora kataloğu değil";
+        QTest::newRow("sqlite without tables")
+            << sqliteFile({QStringLiteral("CREATE TABLE t (x)"), QStringLiteral("DROP TABLE t")})
+            << "Kelvora kataloğu değil";
     }
 
     void badFilesAreRefusedUntouched() {
@@ -76,7 +102,8 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(says), qPrintable(e.message()));
         }
         QCOMPARE(digest(path), before);
-        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        for (const char* beside : {"-wal", "-shm", "-journal"})
+            QVERIFY(!QFile::exists(path + QLatin1String(beside)));
     }
 
     void opensInWal() {
@@ -88,6 +115,48 @@ private Q_SLOTS:
         QSqlQuery q(c.db());
         QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        q.finish();
+        QCOMPARE(c.journalMode(), QStringLiteral("wal"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // FULL: the WAL is synced at every commit
+    }
+
+    // Stored hashes come from a file anyone may have edited: absurd costs are refused, not computed.
+    void hashCosts_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("renew");
+        const QString tail =
+            QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+        QTest::newRow("today's cost") << PasswordHash::hash(QStringLiteral("p")) << false << false;
+        QTest::newRow("4 GiB") << QStringLiteral("$argon2id$v=19$m=4194304,t=2,p=1") + tail << true << false;
+        QTest::newRow("1000 passes") << QStringLiteral("$argon2id$v=19$m=65536,t=1000,p=1") + tail << true
+                                     << false;
+        QTest::newRow("8 lanes") << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=8") + tail << true << false;
+        QTest::newRow("digits beyond any integer")
+            << QStringLiteral("$argon2id$v=19$m=999999999999,t=2,p=1") + tail << true << false;
+        QTest::newRow("lower memory")
+            << QStringLiteral("$argon2id$v=19$m=8192,t=2,p=1") + tail << false << true;
+        QTest::newRow("fewer passes")
+            << QStringLiteral("$argon2id$v=19$m=65536,t=1,p=1") + tail << false << true;
+    }
+
+    void hashCosts() {
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        QFETCH(bool, renew);
+        QElapsedTimer t;
+        t.start();
+        try {
+            PasswordHash::verify(stored, QStringLiteral("x"));
+            QVERIFY(!refused);
+        } catch (const DatabaseError& e) {
+            QVERIFY(refused);
+            QVERIFY2(e.message().contains(QStringLiteral("kelvora-db user passwd")), qPrintable(e.message()));
+        }
+        if (refused)
+            QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(PasswordHash::needsRenewal(stored), renew);
     }
 
     // Another program (a second connection on its own thread) holds the write lock for a while: a write

@@ -140,10 +140,13 @@ private Q_SLOTS:
         } else {
             // The message and the time of the old busy timeout; the record keeps what was typed.
             QVERIFY2(took >= Connection::BusyTimeoutMs - 50, qPrintable(QString::number(took)));
-            QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral(
-                                            "Veritabanı şu anda başka bir Kelvora penceresi ya da program "
-                                            "tarafından kullanılıyor (database is locked). Biraz bekleyip "
-                                            "yeniden deneyin.")});
+            // Turkish only; the engine's words are in the box's details.
+            QCOMPARE(f.dialogs.texts(),
+                     QStringList{QStringLiteral("DATA.tnv şu anda başka bir Kelvora ya da başka bir program tarafından "
+                                                "kullanılıyor; bir süre beklendi ama sıra gelmedi. Hiçbir şey "
+                                                "yazılmadı ve yazdıklarınız duruyor: o program işini bitirince "
+                                                "yeniden deneyin.")});
+            QCOMPARE(f.dialogs.shown.first().details, QStringLiteral("SQLite: database is locked (5)"));
             QCOMPARE(HBilgi1->ADOQuery1.state(), DataSetState::Edit);
             QCOMPARE(HBilgi1->DBEdit2->text(), QStringLiteral("Influenza A"));
         }

@@ -10,7 +10,9 @@
 #include "Unit3.h"
 
 #include <QListView>
+#include <QSqlQuery>
 #include <QtTest>
+#include <sodium.h>
 
 namespace {
 const QString Refused = QStringLiteral("Kullanıcı Adı veya Şifresi Hatalı!");
@@ -179,6 +181,41 @@ private Q_SLOTS:
         typeText(Giris1->Edit2, QStringLiteral("1234"));
         QVERIFY(!pressOk().menuRan);
         QCOMPARE(f.dialogs.texts(), QStringList{Refused});
+    }
+
+    // A hash made at a lower cost than today's is renewed once its password has been typed right.
+    void aWeakHashIsRenewedAtLogin() {
+        char weak[crypto_pwhash_STRBYTES];
+        QVERIFY(sodium_init() >= 0);
+        QVERIFY(crypto_pwhash_str(weak, "Gizli1", 6, 1, 8 * 1024 * 1024) == 0);
+        FormsFixture f([&](TestCatalogue& c) {
+            c.insert(QStringLiteral("Kullanici"), {{QStringLiteral("User"), QStringLiteral("ayşe")},
+                                                   {QStringLiteral("Pass"), QString::fromLatin1(weak)}});
+        });
+        QVERIFY(PasswordHash::needsRenewal(QString::fromLatin1(weak)));
+        typeText(Giris1->Edit2, QStringLiteral("Gizli1"));
+        QVERIFY(pressOk().menuRan);
+        const QString stored =
+            f.catalogue.value(QStringLiteral("Kullanici"), 1, QStringLiteral("Pass")).toString();
+        QVERIFY(stored != QString::fromLatin1(weak));
+        QVERIFY(!PasswordHash::needsRenewal(stored));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Gizli1")));
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
+    void anAbsurdHashIsRefusedNotComputed() {
+        FormsFixture f([](TestCatalogue& c) {
+            c.insert(QStringLiteral("Kullanici"),
+                     {{QStringLiteral("User"), QStringLiteral("ayşe")},
+                      {QStringLiteral("Pass"),
+                       QStringLiteral("$argon2id$v=19$m=4194304,t=100,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                                      "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g")}});
+        });
+        typeText(Giris1->Edit2, QStringLiteral("x"));
+        QVERIFY(!pressOk().menuRan);
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QVERIFY2(f.dialogs.shown.first().text.contains(QStringLiteral("olağan dışı")),
+                 qPrintable(f.dialogs.shown.first().text));
     }
 
     // ---- the user list -------------------------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include "Unit3.h"
 #include "Unit4.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
@@ -236,6 +238,72 @@ private Q_SLOTS:
         QCOMPARE(u.f.dialogs.shown.first().icon, Dialogs::Icon::Error);
         QVERIFY(u.grid->cellEditor()); // kept for correcting
         QVERIFY(PasswordHash::verify(u.stored(QStringLiteral("ayşe")).toString(), QStringLiteral("Eski1")));
+    }
+
+    // The program and kelvora-db at the same time: a rename in the grid saves the name only, so the
+    // password the other process set meanwhile stays.
+    void aRenameDoesNotUndoAPasswdFromKelvoraDb() {
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        u.click(0, PassColumn);
+        u.key(Qt::Key_Left);
+        u.key(Qt::Key_F2);
+        QVERIFY(u.grid->cellEditor());
+        u.key(Qt::Key_End);
+        u.type(QStringLiteral("nur"));
+        u.key(Qt::Key_Return);
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Edit);
+
+        QProcess p;
+        p.setWorkingDirectory(u.f.catalogue.dir());
+        p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"),
+                {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("ayşe"),
+                 QStringLiteral("--password-stdin")});
+        QVERIFY(p.waitForStarted());
+        p.write("Yeni2\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+
+        AyarForm4->DBNavigator1->press(DBNavigator::Post);
+        QVERIFY2(u.f.dialogs.shown.isEmpty(), qPrintable(u.f.dialogs.texts().join(QLatin1Char('|'))));
+        const QString stored = u.stored(QStringLiteral("ayşenur")).toString();
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("Yeni2")));
+    }
+
+    void anEmptiedPasswordCellChangesNothing() {
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        const QString before = u.stored(QStringLiteral("ayşe")).toString();
+        u.click(0, PassColumn);
+        u.type(QStringLiteral("abc"));
+        for (int i = 0; i < 3; ++i)
+            u.key(Qt::Key_Backspace);
+        u.key(Qt::Key_Return);
+        AyarForm4->DBNavigator1->press(DBNavigator::Post);
+        QCOMPARE(u.stored(QStringLiteral("ayşe")).toString(), before);
+        QCOMPARE(u.shown(0, PassColumn), TAyarForm4::PasswordMask);
+    }
+
+    void removingAPasswordIsAskedFirst_data() {
+        QTest::addColumn<Dialogs::Button>("answer");
+        QTest::newRow("Evet") << Dialogs::Button::Yes;
+        QTest::newRow("Hayır") << Dialogs::Button::No;
+    }
+
+    void removingAPasswordIsAskedFirst() {
+        QFETCH(Dialogs::Button, answer);
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        QAction* remove = AyarForm4->findChild<QAction*>(QStringLiteral("ParolaKaldir"));
+        QVERIFY(remove);
+        QVERIFY(u.grid->actions().contains(remove)); // offered in the grid's context menu
+        u.f.dialogs.answers.enqueue(answer);
+        remove->trigger();
+        QCOMPARE(u.f.dialogs.shown.size(), 1);
+        QVERIFY2(u.f.dialogs.shown.first().text.contains(
+                     QStringLiteral("ayşe kullanıcısının parolası kaldırılsın mı?")),
+                 qPrintable(u.f.dialogs.shown.first().text));
+        const QString stored = u.stored(QStringLiteral("ayşe")).toString();
+        QCOMPARE(stored.isEmpty(), answer == Dialogs::Button::Yes);
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Browse);
     }
 };
 

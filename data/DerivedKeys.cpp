@@ -1,0 +1,120 @@
+#include "DerivedKeys.h"
+
+#include "Schema.h"
+#include "TurkishText.h"
+
+#include <sqlite3.h>
+
+namespace {
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString upsertStatement(const TableDef& t) {
+    QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
+    for (const QString& f : t.searchFields) {
+        cols << quoted(f);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+        .arg(quoted(t.searchTable()), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+} // namespace
+
+DerivedKeys::DerivedKeys(sqlite3* db, const TableDef& table) : table_(table) {
+    if (!table.searchFields.isEmpty())
+        upsert_ = SqliteStatement(db, upsertStatement(table));
+}
+
+void DerivedKeys::write(qint64 id, const QStringList& names) {
+    if (!upsert_.isValid())
+        return;
+    upsert_.reset();
+    upsert_.bindInt(1, id);
+    for (int i = 0; i < table_.searchFields.size(); ++i)
+        upsert_.bindText(i + 2, TurkishText::fold(names.value(i)));
+    upsert_.run();
+    upsert_.reset();
+}
+
+void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
+    write(id, names(table_, record));
+}
+
+QStringList DerivedKeys::names(const TableDef& table, const QVariantList& record) {
+    QStringList out;
+    for (const QString& f : table.searchFields) {
+        int i = 0;
+        while (i < table.fields.size() && table.fields[i].name != f)
+            ++i;
+        const QVariant v = record.value(i);
+        out << (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString());
+    }
+    return out;
+}
+
+DerivedKeys::Report DerivedKeys::check(sqlite3* db, const TableDef& table, bool repair) {
+    Report report;
+    if (table.searchFields.isEmpty())
+        return report;
+    const QString keys = quoted(table.searchTable());
+    QStringList names, stored;
+    for (const QString& f : table.searchFields) {
+        names << QStringLiteral("t.") + quoted(f);
+        stored << QStringLiteral("k.") + quoted(f);
+    }
+    if (repair)
+        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
+    try {
+        DerivedKeys keeper(db, table);
+        // One pass over the table joined with its keys: the fold is ours (Turkish rules), not SQL's.
+        SqliteStatement rows(
+            db,
+            QStringLiteral("SELECT t.Id, k.Id, %1, %2 FROM %3 t LEFT JOIN %4 k ON k.Id = t.Id")
+                .arg(names.join(QLatin1Char(',')), stored.join(QLatin1Char(',')), quoted(table.name), keys));
+        const int n = static_cast<int>(table.searchFields.size());
+        std::vector<std::pair<qint64, QStringList>> fixes;
+        while (rows.step()) {
+            const qint64 id = rows.columnInt(0);
+            QStringList rowNames;
+            bool differs = false;
+            for (int i = 0; i < n; ++i) {
+                rowNames << rows.column(2 + i, true).toString();
+                if (TurkishText::fold(rowNames.last()) != rows.column(2 + n + i, true).toString())
+                    differs = true;
+            }
+            if (rows.column(1, false).isNull())
+                ++report.missing;
+            else if (differs)
+                ++report.wrong;
+            else
+                continue;
+            if (repair)
+                fixes.emplace_back(id, rowNames);
+        }
+        rows.reset();
+        for (const auto& [id, rowNames] : fixes)
+            keeper.write(id, rowNames);
+        SqliteStatement orphans(
+            db, QStringLiteral(
+                    "SELECT count(*) FROM %1 k WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = k.Id)")
+                    .arg(keys, quoted(table.name)));
+        if (orphans.step())
+            report.orphaned = orphans.columnInt(0);
+        orphans.reset();
+        if (repair && report.orphaned > 0) {
+            SqliteStatement drop(db,
+                                 QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE "
+                                                "t.Id = %1.Id)")
+                                     .arg(keys, quoted(table.name)));
+            drop.run();
+        }
+        if (repair)
+            SqliteStatement::exec(db, "COMMIT");
+    } catch (...) {
+        if (repair)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return report;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SqliteStatement.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct TableDef;
+struct sqlite3;
+
+// The one keeper of what is derived from a record and stored beside it: today the Turkish-folded search
+// keys of its name fields (the "...Arama" table). Every writer — record sets, the generator, the Jet
+// import, the demo, the repair — writes through it, inside the writer's own transaction, so whatever is
+// derived next (a full-text index, a history row) is added here once and lands atomically with the record.
+// Rows deleted from the table lose their keys by trigger.
+class DerivedKeys {
+public:
+    // Prepares the statements once, for many records; a table without name fields keeps nothing.
+    DerivedKeys(sqlite3* db, const TableDef& table);
+
+    // The derived rows of one record, from its name fields in the table's searchFields order.
+    void write(qint64 id, const QStringList& names);
+    // The same from a whole record in declared field order.
+    void writeRecord(qint64 id, const QVariantList& record);
+
+    // The name fields of a record in declared order, as write() takes them.
+    static QStringList names(const TableDef& table, const QVariantList& record);
+
+    // Compares the stored keys with the names: rows without keys, keys that differ from their name,
+    // keys without a row. With repair, rewrites them all in one transaction.
+    struct Report {
+        qint64 missing = 0;
+        qint64 wrong = 0;
+        qint64 orphaned = 0;
+        bool sound() const { return missing == 0 && wrong == 0 && orphaned == 0; }
+    };
+    static Report check(sqlite3* db, const TableDef& table, bool repair);
+
+private:
+    const TableDef& table_;
+    SqliteStatement upsert_;
+};

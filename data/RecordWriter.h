@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QVariantList>
+
+struct TableDef;
+struct sqlite3;
+
+// Writes one record at a time, each in its own write transaction together with its derived keys
+// (DerivedKeys). An update writes only the fields that differ from the record as read, and only where
+// the stored record still holds the read values of those fields: two writers who changed different
+// fields both land; where another writer changed the same field, or deleted the record, nothing is
+// written and SaveConflict says so.
+class RecordWriter {
+public:
+    RecordWriter(sqlite3* db, const TableDef& table);
+
+    // Inserts record (declared order, Id ignored); returns the record as stored, with its new Id.
+    QVariantList insert(const QVariantList& record);
+    // Writes the fields of mine that differ from original; returns the record as stored afterwards
+    // (other writers' changes to other fields included). Throws SaveConflict or DatabaseError.
+    QVariantList update(qint64 id, const QVariantList& original, const QVariantList& mine);
+    void remove(qint64 id);
+
+private:
+    QVariantList readStored(qint64 id, bool& found);
+    QVariantList runUpdate(qint64 id, const QList<int>& changed, const QVariantList& original,
+                           const QVariantList& mine, bool& matched);
+
+    sqlite3* db_;
+    const TableDef& table_;
+};

@@ -1,0 +1,111 @@
+// kelvora-db check: the engine's integrity check, and the derived search keys verified against the names
+// they come from; --repair rebuilds the keys (a catalogue edited with an outside SQLite tool becomes
+// searchable again). Exit 0 when sound (after a repair too), 1 with a report when not.
+#include "Commands.h"
+
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "DerivedKeys.h"
+#include "NewCatalogue.h"
+#include "Schema.h"
+#include "SqliteStatement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+using NewCatalogue::Refusal;
+
+const char Usage[] = "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
+                     "\n"
+                     "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
+                     "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
+                     "anahtarlarını yeniden yazar. Sağlamsa 0, değilse 1 ile çıkar.\n";
+
+constexpr int MaxShownProblems = 10;
+
+QString number(qint64 n) {
+    return QLocale(QLocale::Turkish).toString(n);
+}
+} // namespace
+
+int cmdCheck(const QStringList& args, CommandIo& io) {
+    return NewCatalogue::guarded(QStringLiteral("check"), io, [&] {
+        QString folder;
+        bool repair = false;
+        for (const QString& a : args) {
+            if (a == QLatin1String("--repair"))
+                repair = true;
+            else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+                return (io.out << Usage, int(NewCatalogue::Ok));
+            else if (a.startsWith(QLatin1String("--")) || !folder.isEmpty())
+                throw Refusal{
+                    QStringLiteral("beklenmeyen argüman: %1\n\n%2").arg(a, QString::fromUtf8(Usage)),
+                    NewCatalogue::BadArguments};
+            else
+                folder = a;
+        }
+        const QString path =
+            QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("DATA.tnv"));
+        Connection connection(QStringLiteral("kelvora-db"), path);
+        connection.open(); // refuses, untouched, what is no catalogue
+        sqlite3* db = connection.handle();
+
+        QStringList problems;
+        SqliteStatement integrity(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxShownProblems));
+        QStringList engine;
+        while (integrity.step())
+            engine << integrity.column(0, true).toString();
+        const bool structureSound = engine == QStringList{QStringLiteral("ok")};
+        if (structureSound)
+            io.out << "Dosya yapısı sağlam.\n";
+        else
+            problems << QStringLiteral(
+                            "Dosya yapısı bozuk: SQLite'ın bütünlük denetimi sorun buldu (ayrıntılar "
+                            "aşağıda). Yedeğinizden geri yükleyin; yedek yoksa dosyanın bir kopyasını "
+                            "alıp \"sqlite3 DATA.tnv .recover\" ile kurtarmayı deneyin.\n  SQLite: ") +
+                            engine.join(QStringLiteral("\n  SQLite: "));
+
+        // The keys of a damaged file are not worth reading: the structure comes first.
+        for (const TableDef* t : structureSound ? Schema::tables() : QList<const TableDef*>()) {
+            if (t->searchFields.isEmpty())
+                continue;
+            SqliteStatement exists(
+                db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                   "name IN (?1, ?2)"));
+            exists.bindText(1, t->name);
+            exists.bindText(2, t->searchTable());
+            if (!exists.step() || exists.columnInt(0) != 2) {
+                problems << QStringLiteral(
+                                "%1 ya da %2 tablosu yok; bu katalog eksik. \"kelvora-db init\" ile "
+                                "yeni bir katalog oluşturup kayıtları aktarın.")
+                                .arg(t->name, t->searchTable());
+                continue;
+            }
+            const DerivedKeys::Report r = DerivedKeys::check(db, *t, repair);
+            if (r.sound()) {
+                io.out << t->name << ": arama anahtarları doğru.\n";
+                continue;
+            }
+            const QString found =
+                QStringLiteral("%1: %2 kaydın arama anahtarı yok, %3 kaydınki adıyla uyuşmuyor, "
+                               "%4 anahtarın kaydı yok")
+                    .arg(t->name, number(r.missing), number(r.wrong), number(r.orphaned));
+            if (repair)
+                io.out << found << "; hepsi yeniden yazıldı.\n";
+            else
+                problems
+                    << found + QStringLiteral(
+                                   ". Bu kayıtlar aramada bulunmaz ya da yanlış yerde çıkar; düzeltmek için: "
+                                   "kelvora-db check --repair");
+        }
+        if (problems.isEmpty()) {
+            io.out << QDir::cleanPath(QFileInfo(path).absoluteFilePath()) << " sağlam.\n";
+            return int(NewCatalogue::Ok);
+        }
+        for (const QString& p : problems)
+            io.err << "kelvora-db check: " << p << "\n";
+        return int(NewCatalogue::Failed);
+    });
+}
