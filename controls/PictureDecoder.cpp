@@ -1,4 +1,4 @@
-#include "ReportPicture.h"
+#include "PictureDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -7,6 +7,9 @@
 
 namespace {
 void prepare(QImageReader& reader) {
+    // Ours, whatever QT_IMAGEIO_MAXALLOC says: a small file that claims a huge picture is refused by
+    // the reader before it allocates.
+    QImageReader::setAllocationLimit(PictureDecoder::AllocationLimitMb);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
 }
@@ -16,7 +19,7 @@ bool swapsSides(QImageIOHandler::Transformations t) {
 }
 } // namespace
 
-QByteArray ReportPicture::fileBytes(const QByteArray& stored) {
+QByteArray PictureDecoder::fileBytes(const QByteArray& stored) {
     if (stored.size() >= 8) {
         const auto* p = reinterpret_cast<const uchar*>(stored.constData());
         if (qFromLittleEndian<quint16>(p) == 1 && qFromLittleEndian<quint16>(p + 2) == 256 &&
@@ -114,7 +117,7 @@ QSize jpegSize(const QByteArray& b) {
 }
 } // namespace
 
-ReportPicture::Probe ReportPicture::probe(const QByteArray& stored) {
+PictureDecoder::Probe PictureDecoder::probe(const QByteArray& stored) {
     Probe result;
     const QByteArray bytes = fileBytes(stored);
     QSize fromHeader = headerSize(bytes);
@@ -148,14 +151,15 @@ ReportPicture::Probe ReportPicture::probe(const QByteArray& stored) {
     return result;
 }
 
-QImage ReportPicture::decode(const QByteArray& stored, const QSize& maxSize) {
+QImage PictureDecoder::decode(const QByteArray& stored, const QSize& maxSize) {
     const QByteArray bytes = fileBytes(stored);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     prepare(reader);
-    QSize natural = reader.size();
+    const QSize natural = reader.size();
+    QSize held = natural; // what the decoder allocates
     if (natural.isValid() && maxSize.isValid()) {
         const bool swapped = swapsSides(reader.transformation());
         QSize shown = swapped ? natural.transposed() : natural;
@@ -163,11 +167,12 @@ QImage ReportPicture::decode(const QByteArray& stored, const QSize& maxSize) {
             // Let the decoder scale (JPEG does it while decoding): the full-size image is never held.
             shown.scale(maxSize, Qt::KeepAspectRatio);
             reader.setScaledSize((swapped ? shown.transposed() : shown).expandedTo(QSize(1, 1)));
+            if (reader.supportsOption(QImageIOHandler::ScaledSize))
+                held = reader.scaledSize();
         }
     }
+    // Not every plug-in asks the allocation limit; the size in the header is checked here for all.
+    if (held.isValid() && qint64(held.width()) * held.height() * 4 > qint64(AllocationLimitMb) * 1024 * 1024)
+        return {};
     return reader.read();
-}
-
-QString ReportPicture::notice(const QString& problem) {
-    return QStringLiteral("[Resim gösterilemiyor: %1]").arg(problem);
 }

@@ -2,10 +2,10 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "PictureFile.h"
 #include "SqliteStatement.h"
 #include "TurkishText.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
@@ -321,12 +321,7 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
 void RecordSet::loadFromFile(const QString& field, const QString& path) {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
+    const QByteArray bytes = PictureFile::read(path, connection_.fileName());
     setValue(field, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
 }
 

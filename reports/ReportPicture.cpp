@@ -1,0 +1,5 @@
+#include "ReportPicture.h"
+
+QString ReportPicture::notice(const QString& problem) {
+    return QStringLiteral("[Resim gösterilemiyor: %1]").arg(problem);
+}
