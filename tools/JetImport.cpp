@@ -1,6 +1,6 @@
 #include "JetImport.h"
 
-#include "CatalogueFiles.h"
+#include "CatalogueSwap.h"
 #include "DatabaseError.h"
 #include "JetReader.h"
 #include "PasswordHash.h"
@@ -126,7 +126,7 @@ public:
                                    "denetleyin.")
                         .arg(shown(directory), f.errorString()));
         }
-        lock_ = std::make_unique<CatalogueFiles::TemporaryLock>(path_);
+        lock_ = std::make_unique<CatalogueSwap::TemporaryLock>(path_);
         if (notify_)
             notify_(path_);
     }
@@ -149,7 +149,7 @@ private:
     QString path_;
     bool kept_ = false;
     std::function<void(const QString&)> notify_;
-    std::unique_ptr<CatalogueFiles::TemporaryLock> lock_; // until the file is renamed or removed
+    std::unique_ptr<CatalogueSwap::TemporaryLock> lock_; // until the file is renamed or removed
 };
 
 // A private connection to the file being written; closed and unregistered on every way out.
@@ -198,7 +198,7 @@ private:
 // Another program with the catalogue open would go on writing to the old file (the backup), and its
 // saves would be lost: nothing is replaced while anyone has it open.
 void refuseWhileOpen(const QString& target) {
-    const QString who = CatalogueFiles::openElsewhere(target);
+    const QString who = CatalogueSwap::openElsewhere(target);
     if (!who.isEmpty())
         throw DatabaseError(QStringLiteral("%1 şu anda açık: %2. Kelvora'yı ve kataloğu kullanan başka "
                                            "programları kapatıp yeniden deneyin; hiçbir şey değişmedi.")
@@ -381,7 +381,7 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
     const QList<TablePlan> tables = plan(reader);
 
     JetImportSummary summary;
-    summary.staleRemoved = CatalogueFiles::removeStaleTemporaries(directory);
+    summary.staleRemoved = CatalogueSwap::removeStaleTemporaries(directory);
     TemporaryFile temp(directory, options.onTemporaryFile);
     {
         TargetDatabase out(temp.path());
@@ -401,7 +401,7 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
         summary.backup = backupPath(target);
         summary.backupIsSource =
             QFileInfo(options.source).canonicalFilePath() == targetInfo.canonicalFilePath();
-        CatalogueFiles::replace(temp.path(), target, summary.backup);
+        CatalogueSwap::replace(temp.path(), target, summary.backup);
     } else if (!QFile::rename(temp.path(), target)) { // never over a file made meanwhile
         throw DatabaseError(
             QStringLiteral("Yeni veritabanı %1 adına taşınamadı; hiçbir şey değişmedi. Klasörün yazma "
@@ -409,7 +409,7 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
                 .arg(shown(target)));
     }
     temp.keep();
-    CatalogueFiles::syncFolder(directory);
+    CatalogueSwap::syncFolder(directory);
     summary.target = target;
     summary.targetBytes = QFileInfo(target).size();
     return summary;

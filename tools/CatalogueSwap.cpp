@@ -1,4 +1,4 @@
-#include "CatalogueFiles.h"
+#include "CatalogueSwap.h"
 
 #include "DatabaseError.h"
 
@@ -107,7 +107,7 @@ void openers(const std::vector<FileId>& files, QSet<long>& pids) {
 }
 } // namespace
 
-CatalogueFiles::TemporaryLock::TemporaryLock(const QString& path) {
+CatalogueSwap::TemporaryLock::TemporaryLock(const QString& path) {
     fd_ = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd_);
@@ -115,12 +115,12 @@ CatalogueFiles::TemporaryLock::TemporaryLock(const QString& path) {
     }
 }
 
-CatalogueFiles::TemporaryLock::~TemporaryLock() {
+CatalogueSwap::TemporaryLock::~TemporaryLock() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-QStringList CatalogueFiles::removeStaleTemporaries(const QString& folder) {
+QStringList CatalogueSwap::removeStaleTemporaries(const QString& folder) {
     QStringList removed;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QStringList names =
@@ -148,7 +148,7 @@ QStringList CatalogueFiles::removeStaleTemporaries(const QString& folder) {
     return removed;
 }
 
-QString CatalogueFiles::openElsewhere(const QString& catalogue) {
+QString CatalogueSwap::openElsewhere(const QString& catalogue) {
     std::vector<FileId> files;
     for (const QString& suffix :
          {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
@@ -170,7 +170,7 @@ QString CatalogueFiles::openElsewhere(const QString& catalogue) {
     return who.join(QStringLiteral(", "));
 }
 
-void CatalogueFiles::replace(const QString& newFile, const QString& target, const QString& backup) {
+void CatalogueSwap::replace(const QString& newFile, const QString& target, const QString& backup) {
     struct stat old {};
     if (::lstat(native(target).constData(), &old) != 0)
         failed(QStringLiteral("%1 okunamadı").arg(target));
@@ -211,7 +211,7 @@ void CatalogueFiles::replace(const QString& newFile, const QString& target, cons
     ::unlink(native(target + QStringLiteral("-shm")).constData());
 }
 
-void CatalogueFiles::syncFolder(const QString& folder) {
+void CatalogueSwap::syncFolder(const QString& folder) {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);

@@ -6,7 +6,7 @@
 // The file-level steps the catalogue commands share: temporary files that survive a kill only until the
 // next command, the check that no other program has a catalogue open, and the swap of a new catalogue
 // onto an old one that keeps a DATA.tnv in place at every instant.
-namespace CatalogueFiles {
+namespace CatalogueSwap {
 
 // Holds an flock() lock on a temporary file for as long as the command that writes it runs: the next
 // command in the folder tells a live job's file from one left behind by a killed process by that lock.
@@ -40,4 +40,4 @@ void replace(const QString& newFile, const QString& target, const QString& backu
 
 // fsync() of a folder, so that renames and links in it are on disk.
 void syncFolder(const QString& folder);
-} // namespace CatalogueFiles
+} // namespace CatalogueSwap
