@@ -1,8 +1,10 @@
 #include "Dialogs.h"
 
+#include "NameOnlyIconProvider.h"
 #include "PictureFileDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -170,23 +172,23 @@ Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
 QString QtDialogs::openFile(QWidget* parent, const FileRequest& r) {
     if (r.pictureMode)
         return PictureFileDialog::getOpenFileName(parent, r);
-    QFileDialog dlg(parent, r.caption, r.directory);
+    QFileDialog dlg(parent, r.caption, QDir::rootPath());
+    NameOnlyIconProvider::attach(dlg, r.directory);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters(r.filters);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();
 }
 
 QString QtDialogs::saveFile(QWidget* parent, const FileRequest& r) {
-    QFileDialog dlg(parent, r.caption, r.directory);
+    QFileDialog dlg(parent, r.caption, QDir::rootPath());
+    NameOnlyIconProvider::attach(dlg, r.directory);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilters(r.filters);
     if (!r.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(r.defaultSuffix);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();

@@ -1,5 +1,9 @@
 #include "PictureFileDialog.h"
 
+#include "CatalogueFiles.h"
+#include "NameOnlyIconProvider.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -16,7 +20,8 @@ void showPreview(QLabel* preview, const QString& path) {
     preview->setPixmap(QPixmap());
     preview->setText(QString());
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    // A file of the open catalogue is no picture, and reading it would drop the engine's locks on it.
+    if (path.isEmpty() || !info.isFile() || CatalogueFiles::isInUse(path))
         return;
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -42,8 +47,8 @@ QStringList PictureFileDialog::patterns(const QString& filter) {
 }
 
 QString PictureFileDialog::getOpenFileName(QWidget* parent, const Dialogs::FileRequest& request) {
-    QFileDialog dlg(parent, request.caption, request.directory);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    QFileDialog dlg(parent, request.caption, QDir::rootPath());
+    NameOnlyIconProvider::attach(dlg, request.directory);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters(request.filters);

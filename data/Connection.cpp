@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include "CatalogueFiles.h"
 #include "DatabaseError.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 Connection::Connection(QString name, QString fileName)
     : name_(std::move(name)), fileName_(std::move(fileName)),
@@ -38,6 +40,9 @@ void Connection::checkFile(const QString& path) {
                 .arg(shown, info.absoluteFilePath()));
     if (!info.isFile())
         throw DatabaseError(QStringLiteral("%1 bir dosya değil: %2").arg(shown, info.absoluteFilePath()));
+    // Already open here through the engine, so already checked; opening it again would drop its locks.
+    if (CatalogueFiles::isInUse(path))
+        return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DatabaseError(
@@ -90,12 +95,50 @@ void Connection::open() {
     }
     q.finish();
     q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A read makes the engine open the log and shared-memory files: note which files they are.
+    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    q.finish();
+    openedPath_ = QFileInfo(fileName_).absoluteFilePath();
+    wal_ = fileId(openedPath_ + QStringLiteral("-wal"));
+    shm_ = fileId(openedPath_ + QStringLiteral("-shm"));
+    CatalogueFiles::opened(openedPath_);
+}
+
+Connection::FileId Connection::fileId(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), true};
+}
+
+bool Connection::logFilesOnDisk() const {
+    return (!wal_.valid || fileId(openedPath_ + QStringLiteral("-wal")) == wal_) &&
+           (!shm_.valid || fileId(openedPath_ + QStringLiteral("-shm")) == shm_);
+}
+
+void Connection::ensureLogFilesOnDisk() {
+    if (!isOpen() || logFilesOnDisk())
+        return;
+    throw DatabaseError(
+        QStringLiteral(
+            "%1 veritabanının günlük dosyası (%1-wal) başka bir program tarafından silinmiş ya da "
+            "değiştirilmiş; bu değişiklik diske ulaşmayacağı için kaydedilmedi. Yazdıklarınızı bir "
+            "yere not edin, Kelvora'yı kapatıp yeniden başlatın")
+            .arg(QFileInfo(fileName_).fileName()));
 }
 
 void Connection::close() {
     readBatchOpen = false;
-    if (db_.isValid() && db_.isOpen())
-        db_.close();
+    if (!isOpen())
+        return;
+    // Copying a log that is no longer on disk into the database would undo other programs' saves.
+    if (!logFilesOnDisk())
+        if (sqlite3* db = handle())
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db_.close();
+    CatalogueFiles::closed(openedPath_);
+    openedPath_.clear();
+    wal_ = shm_ = {};
 }
 
 bool Connection::isOpen() const {

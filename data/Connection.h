@@ -33,11 +33,27 @@ public:
     bool readBatchOpen = false;
 
     // Throws when path is not a usable SQLite catalogue (missing, Jet, not SQLite); nothing is written.
+    // A catalogue this process already has open is not read again (see CatalogueFiles).
     static void checkFile(const QString& path);
 
+    // Throws, before a write, when the -wal or -shm file this connection works with is no longer the one
+    // on disk: another program removed it, so a save would land in a deleted file and be lost.
+    void ensureLogFilesOnDisk();
+
 private:
+    struct FileId {
+        quint64 dev = 0;
+        quint64 ino = 0;
+        bool valid = false;
+        bool operator==(const FileId&) const = default;
+    };
+    static FileId fileId(const QString& path);
+    bool logFilesOnDisk() const;
+
     QString name_;
     QString fileName_;
     QString connectionName_;
     QSqlDatabase db_;
+    QString openedPath_; // absolute, while open
+    FileId wal_, shm_;   // as they were when the engine opened them
 };

@@ -1,5 +1,6 @@
 #include "PictureFile.h"
 
+#include "CatalogueFiles.h"
 #include "DatabaseError.h"
 
 #include <QFile>
@@ -22,26 +23,16 @@ QString megabytes(qint64 bytes) {
 }
 } // namespace
 
-bool PictureFile::isCatalogueFile(const QString& path, const QString& catalogue) {
+bool PictureFile::isCatalogueName(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     for (const char* s : Suffixes)
         if (name.compare(QStringLiteral("DATA.tnv") + QLatin1String(s), Qt::CaseInsensitive) == 0)
             return true;
-    if (catalogue.isEmpty())
-        return false;
-    struct stat chosen {};
-    if (::stat(QFile::encodeName(path).constData(), &chosen) != 0)
-        return false;
-    for (const char* s : Suffixes) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(catalogue + QLatin1String(s)).constData(), &st) == 0 &&
-            st.st_dev == chosen.st_dev && st.st_ino == chosen.st_ino)
-            return true;
-    }
     return false;
 }
 
-QByteArray PictureFile::read(const QString& path, const QString& catalogue) {
+QByteArray PictureFile::read(const QString& path) {
+    CatalogueFiles::refuseInUse(path, QStringLiteral("resim olarak"));
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
@@ -50,7 +41,7 @@ QByteArray PictureFile::read(const QString& path, const QString& catalogue) {
         throw DatabaseError(QStringLiteral("%1 bir resim dosyası değil (klasör, aygıt ya da adlandırılmış "
                                            "boru). Bir resim dosyası seçin.")
                                 .arg(path));
-    if (isCatalogueFile(path, catalogue))
+    if (isCatalogueName(path))
         throw DatabaseError(
             QStringLiteral("%1 kataloğun kendi dosyası, bir resim değil. Bir resim dosyası seçin.")
                 .arg(path));

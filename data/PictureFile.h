@@ -11,8 +11,9 @@ namespace PictureFile {
 inline constexpr qint64 MaxSize = 64 * 1024 * 1024; // far above any photograph; keeps memory in check
 
 // Throws DatabaseError: "Cannot open file %1" when it cannot be read, a Turkish reason otherwise.
-QByteArray read(const QString& path, const QString& catalogue);
+QByteArray read(const QString& path);
 
-// Whether path names the catalogue or one of its side files (-wal, -shm, -journal), by name or by inode.
-bool isCatalogueFile(const QString& path, const QString& catalogue);
+// Whether path is named like a catalogue or one of its side files (DATA.tnv, -wal, -shm, -journal): such
+// a file is refused even when no catalogue of this process is open on it (CatalogueFiles::isInUse).
+bool isCatalogueName(const QString& path);
 } // namespace PictureFile

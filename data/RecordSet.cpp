@@ -321,7 +321,7 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
 void RecordSet::loadFromFile(const QString& field, const QString& path) {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
-    const QByteArray bytes = PictureFile::read(path, connection_.fileName());
+    const QByteArray bytes = PictureFile::read(path);
     setValue(field, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
 }
 
@@ -404,6 +404,7 @@ void RecordSet::writeRecord() {
     }
     const bool inserting = state_ == DataSetState::Insert;
     endReadBatch();
+    connection_.ensureLogFilesOnDisk();
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     qint64 id = 0;
     try {
@@ -512,6 +513,7 @@ void RecordSet::deleteRecord() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     sqlite3* db = connection_.handle();
     endReadBatch();
+    connection_.ensureLogFilesOnDisk();
     SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_->name)));
     s.bindInt(1, keys_[current_]);
     s.run();

@@ -1,5 +1,6 @@
 #include "ReportOutput.h"
 
+#include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "ReportPages.h"
 
@@ -46,6 +47,9 @@ void ReportOutput::preparePrinter(ReportPages& pages, QPrinter& printer, const Q
 }
 
 void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& jobName) {
+    // "Print to file" in the print dialog names a file like any other.
+    if (!printer.outputFileName().isEmpty())
+        CatalogueFiles::refuseInUse(printer.outputFileName(), QStringLiteral("yazdırma çıktısı için"));
     preparePrinter(pages, printer, jobName);
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -56,6 +60,7 @@ void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& j
 }
 
 void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title) {
+    CatalogueFiles::refuseInUse(fileName, QStringLiteral("PDF kaydetmek için"));
     {
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))

@@ -1,5 +1,6 @@
 #include "ReportTemplate.h"
 
+#include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "TemplateLimits.h"
 
@@ -309,6 +310,7 @@ QByteArray ReportTemplate::toXml() const {
 }
 
 ReportTemplate ReportTemplate::readFile(const QString& fileName) {
+    CatalogueFiles::refuseInUse(fileName, QStringLiteral("şablon olarak"));
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Cannot open file %1").arg(fileName));
@@ -326,6 +328,7 @@ ReportTemplate ReportTemplate::readFile(const QString& fileName) {
 }
 
 void ReportTemplate::saveToFile(const QString& fileName) const {
+    CatalogueFiles::refuseInUse(fileName, QStringLiteral("şablon kaydetmek için"));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw DatabaseError(

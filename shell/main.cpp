@@ -1,3 +1,4 @@
+#include "CatalogueFileTypes.h"
 #include "DatabaseError.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -8,6 +9,7 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    CatalogueFileTypes::registerByName(); // before Qt's first MIME look-up
     QApplication app(argc, argv);
     try {
         QApplication::setApplicationName(Dialogs::applicationTitle());

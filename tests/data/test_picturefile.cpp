@@ -41,6 +41,9 @@ private Q_SLOTS:
         QFETCH(QString, says);
         TestCatalogue catalogue;
         Connection connection;
+        RecordSet rs(connection); // the catalogue open through the engine, as in the program
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        rs.open();
         QString path = catalogue.dir() + QLatin1Char('/') + kind;
         if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -51,7 +54,8 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("large")) {
             QFile f(path); // sparse: takes no disk
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(PictureFile::MaxSize + 1));
-        } else if (kind == QLatin1String("DATA.tnv-wal")) {
+        } else if (kind == QLatin1String("other/DATA.tnv-wal")) {
+            QVERIFY(QDir().mkdir(catalogue.dir() + QStringLiteral("/other")));
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (kind == QLatin1String("link")) {
@@ -63,7 +67,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         try {
-            PictureFile::read(path, connection.fileName());
+            PictureFile::read(path);
             QFAIL("accepted");
         } catch (const DatabaseError& e) {
             QVERIFY2(e.message().contains(says), qPrintable(e.message()));

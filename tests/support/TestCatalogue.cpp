@@ -1,5 +1,6 @@
 #include "TestCatalogue.h"
 
+#include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "Schema.h"
@@ -15,6 +16,7 @@ TestCatalogue::TestCatalogue(bool enter) {
     db_.setDatabaseName(path());
     if (!db_.open())
         throw DatabaseError(db_.lastError().text());
+    CatalogueFiles::opened(path()); // an engine connection of this process, like the program's own
     Schema::create(db_);
     // Tests fill catalogues row by row: without a sync per row that takes microseconds, not tens of ms.
     QSqlQuery(db_).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -29,6 +31,7 @@ TestCatalogue::~TestCatalogue() {
     if (!oldCwd_.isEmpty())
         QDir::setCurrent(oldCwd_);
     db_.close();
+    CatalogueFiles::closed(path());
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connName_);
 }
