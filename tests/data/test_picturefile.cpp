@@ -27,12 +27,12 @@ private Q_SLOTS:
                                 << "bir resim dosyası değil";
         QTest::newRow("64 MB and a byte") << "large"
                                           << "en çok 64,0 MB";
-        QTest::newRow("the catalogue") << "DATA.tnv"
-                                       << "kataloğun kendi dosyası";
-        QTest::newRow("its -wal") << "DATA.tnv-wal"
-                                  << "kataloğun kendi dosyası";
-        QTest::newRow("the catalogue under another name") << "link"
-                                                          << "kataloğun kendi dosyası";
+        QTest::newRow("the open catalogue") << "DATA.tnv"
+                                            << "açık katalog dosyalarından";
+        QTest::newRow("another catalogue's -wal, by its name") << "other/DATA.tnv-wal"
+                                                               << "kataloğun kendi dosyası";
+        QTest::newRow("the open catalogue under another name") << "link"
+                                                               << "açık katalog dosyalarından";
         QTest::newRow("missing") << "yok.png"
                                  << "Cannot open file";
     }
