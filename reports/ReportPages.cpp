@@ -208,6 +208,11 @@ QString ReportPages::tooLong(const SafeTextDocument& doc, bool laidOut) const {
         if (doc.blockCount() > MaxRecordLines)
             return QStringLiteral("%1 satır tutuyor; bir kayıt en çok %2 satır yazdırılabilir")
                 .arg(tr.toString(doc.blockCount()), tr.toString(MaxRecordLines));
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.length() > MaxParagraphCharacters)
+                return QStringLiteral("%1 karakterlik bir paragraf tutuyor; bir paragraf en çok %2 karakter "
+                                      "yazdırılabilir")
+                    .arg(tr.toString(b.length()), tr.toString(MaxParagraphCharacters));
         return {};
     }
     const QAbstractTextDocumentLayout* layout = doc.documentLayout();

@@ -40,6 +40,9 @@ public:
     static constexpr double MaxRecordUnits = 30'000'000;
     static constexpr int MaxRecordLines = 150000; // paragraphs of one record
     static constexpr int MaxRecordCharacters = 8 * 1024 * 1024;
+    // Qt lays out a paragraph that runs over pages in time that grows with its square: one paragraph
+    // of 300,000 characters took 12.6 s, the same text in 500 paragraphs 1.2 s.
+    static constexpr int MaxParagraphCharacters = 100000;
 
     const ReportSlots& slots() const { return slots_; }
     void setPictureLoader(PictureLoader loader);

@@ -232,6 +232,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("reason");
         QTest::newRow("200000 short lines") << "<p>[Bilesenleri]</p>" << 200000 << "200.00";
+        QTest::newRow("one paragraph of 150000 characters")
+            << "<p>[Bilesenleri]</p>" << -150000 << "karakterlik bir paragraf";
         QTest::newRow("pages at 200 pt")
             << "<p style=\"font-size:200pt\">[Bilesenleri]</p>" << 7000 << "sayfadan uzun";
     }
@@ -239,9 +241,11 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(int, lines);
         QFETCH(QString, reason);
-        QStringList memo;
+        QStringList memo; // lines < 0: one paragraph of that many characters
         for (int i = 1; i <= lines; ++i)
             memo << QStringLiteral("s%1").arg(i);
+        if (lines < 0)
+            memo << QStringLiteral("kelime ").repeated(-lines / 7);
         ReportPages report(tmpl(QStringLiteral("<p>[GenelAdi]</p>") + body), plantFields(), QString());
         report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Önce")}}));
         report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Uzun")},
