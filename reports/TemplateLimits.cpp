@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextLength>
 #include <QTextTable>
+#include <cmath>
 
 namespace {
 using namespace TemplateLimits;
@@ -38,6 +39,10 @@ bool closesItself(const QString& tag) {
 // The number at the start of an attribute value ("100", "50%", "12px"); a percentage is reported as such.
 double leadingNumber(QStringView v, bool* percent) {
     v = v.trimmed();
+    if (v.contains(u"nan", Qt::CaseInsensitive) || v.contains(u"inf", Qt::CaseInsensitive)) {
+        *percent = false;
+        return HUGE_VAL; // Qt reads them, and a NaN spacing never ends the layout
+    }
     qsizetype n = 0;
     while (n < v.size() && (v[n].isDigit() || v[n] == u'.' || (n == 0 && (v[n] == u'-' || v[n] == u'+'))))
         ++n;
@@ -92,11 +97,12 @@ void walkFrames(const QTextFrame& frame, int depth, Counts& counts) {
 }
 
 void checkLength(const QString& what, const QTextLength& l) {
+    const double v = std::isfinite(l.rawValue()) ? qAbs(l.rawValue()) : HUGE_VAL;
     if (l.type() == QTextLength::PercentageLength) {
-        if (qAbs(l.rawValue()) > 100)
-            tooMuch(what, qAbs(l.rawValue()), 100, QStringLiteral("%"));
-    } else if (l.type() == QTextLength::FixedLength && qAbs(l.rawValue()) > MaxLengthPx) {
-        tooMuch(what, qAbs(l.rawValue()), MaxLengthPx, QStringLiteral(" piksel"));
+        if (v > 100)
+            tooMuch(what, v, 100, QStringLiteral("%"));
+    } else if (l.type() == QTextLength::FixedLength && v > MaxLengthPx) {
+        tooMuch(what, v, MaxLengthPx, QStringLiteral(" piksel"));
     }
 }
 
@@ -105,7 +111,8 @@ void checkFormat(const QTextFormat& format) {
     for (auto it = props.cbegin(); it != props.cend(); ++it) {
         const int id = it.key();
         const QVariant& v = it.value();
-        const double n = qAbs(v.toDouble());
+        const double d = v.toDouble();
+        const double n = std::isfinite(d) ? qAbs(d) : HUGE_VAL; // NaN would pass every comparison
         switch (id) {
         case QTextFormat::FrameBorder:
         case QTextFormat::FrameMargin:
@@ -193,6 +200,14 @@ int longestWord(const QString& text) {
 } // namespace
 
 void TemplateLimits::checkHtml(const QString& html) {
+    // Words before Qt parses anything: its import of one very long word is slow already. Tags end words.
+    int run = 0;
+    for (const QChar c : html) {
+        run = (c.isSpace() || c == u'<' || c == u'>') ? 0 : run + 1;
+        if (run > MaxWordLength)
+            tooMuch(QStringLiteral("boşluksuz en uzun sözcük"), run, MaxWordLength,
+                    QStringLiteral(" karakter"));
+    }
     QStringList open; // element names, outermost first
     int tables = 0, rows = 0, cells = 0;
     const qsizetype n = html.size();

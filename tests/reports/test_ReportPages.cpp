@@ -165,6 +165,9 @@ private Q_SLOTS:
             << int(ReportTemplate::PageHeader)
             << "<table cellspacing=\"2147483647\"><tr><td>[#Sayfa]</td></tr></table>"
             << "cellspacing";
+        QTest::newRow("NaN cellspacing") // found by kelvora-fuzz: the layout never ended
+            << int(ReportTemplate::Body) << "<table cellspacing=\"NaN\"><tr><td>x</td></tr></table>"
+            << "cellspacing";
         QTest::newRow("huge cellpadding")
             << int(ReportTemplate::Body) << "<table cellpadding='99999'><tr><td>[GenelAdi]</td></tr></table>"
             << "cellpadding";
