@@ -165,7 +165,7 @@ QString CatalogueSwap::openElsewhere(const QString& catalogue) {
     QStringList who;
     for (long pid : pids)
         who << (pid > 0 ? QStringLiteral("%1 numaralı işlem (%2)").arg(pid).arg(processName(pid))
-                        : QStringLiteral("başka bir kullanıcının işlemi"));
+                        : QStringLiteral("başka bir işlem (kilidinin sahibi bilinmiyor)"));
     who.sort();
     return who.join(QStringLiteral(", "));
 }
