@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "KelvoraVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,8 @@ void usage(QTextStream& out) {
            "  import-jet ESKİ.tnv [KLASÖR] [--replace]\n"
            "                                      eski programın DATA.tnv dosyasını aktarır\n"
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
-           "                                      kataloğu şablonuyla PDF'ye yazar\n";
+           "                                      kataloğu şablonuyla PDF'ye yazar\n"
+           "  --version                           sürümü yazar\n";
 }
 } // namespace
 
@@ -66,8 +68,11 @@ int main(int argc, char** argv) {
         code = cmdImportJet(args, io);
     else if (command == QLatin1String("pdf"))
         code = cmdPdf(args, io);
-    else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
-             command == QLatin1String("-h")) {
+    else if (command == QLatin1String("--version")) {
+        out << "kelvora-db " << KelvoraVersion << "\n";
+        code = 0;
+    } else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+               command == QLatin1String("-h")) {
         usage(out);
         code = 0;
     } else {
