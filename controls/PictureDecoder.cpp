@@ -117,9 +117,31 @@ QSize jpegSize(const QByteArray& b) {
 }
 } // namespace
 
+namespace {
+// libpng allocates the length a chunk claims before it reads it: a 300-byte PNG whose last text chunk
+// claimed 1.8 GB took 43 s and 1.8 GB to decode (found by kelvora-fuzz). The file is cut before the
+// first chunk that claims more than the file holds, and ended there, so the picture before it shows.
+QByteArray withoutLyingChunks(const QByteArray& b) {
+    if (b.size() < 8 || !b.startsWith("\x89PNG\r\n\x1a\n"))
+        return b;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    qsizetype at = 8;
+    while (at + 12 <= b.size()) {
+        const quint32 length = qFromBigEndian<quint32>(p + at);
+        if (length > quint32(b.size() - at - 12))
+            break;
+        const bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+        at += 12 + qsizetype(length);
+        if (end)
+            return b.left(at);
+    }
+    return b.left(at) + QByteArray::fromHex("0000000049454e44ae426082");
+}
+} // namespace
+
 PictureDecoder::Probe PictureDecoder::probe(const QByteArray& stored) {
     Probe result;
-    const QByteArray bytes = fileBytes(stored);
+    const QByteArray bytes = withoutLyingChunks(fileBytes(stored));
     QSize fromHeader = headerSize(bytes);
     if (fromHeader.isEmpty())
         fromHeader = jpegSize(bytes);
@@ -152,7 +174,7 @@ PictureDecoder::Probe PictureDecoder::probe(const QByteArray& stored) {
 }
 
 QImage PictureDecoder::decode(const QByteArray& stored, const QSize& maxSize) {
-    const QByteArray bytes = fileBytes(stored);
+    const QByteArray bytes = withoutLyingChunks(fileBytes(stored));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

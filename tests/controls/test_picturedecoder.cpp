@@ -5,6 +5,7 @@
 #include "PictureDecoder.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QtEndian>
 #include <QtTest>
@@ -66,6 +67,24 @@ private Q_SLOTS:
         QVERIFY(d.image.isNull());
         QVERIFY2(d.notice.contains(QStringLiteral("çok büyük")), qPrintable(d.notice));
         qunsetenv("QT_IMAGEIO_MAXALLOC");
+    }
+
+    // A chunk that claims more than the file holds (a 1.8 GB text chunk in 300 bytes: found by
+    // kelvora-fuzz) costs nothing, and the picture before it still shows.
+    void lyingChunkLengthCostsNothing() {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(QSize(24, 16), QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QByteArray lie = QByteArray::fromHex("6d000025") + "tEXtComment" + QByteArray(20, 'x');
+        bytes.insert(bytes.size() - 12, lie); // before IEND
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(PictureDecoder::decode(bytes, QSize()).size(), QSize(24, 16));
+        QCOMPARE(DBImage::decode(bytes, QSize(100, 100)).image.size(), QSize(24, 16));
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // Decoded at the size shown, turned by the file's own orientation, never above its natural size.
