@@ -289,6 +289,10 @@ void TemplateLimits::checkHtml(const QString& html) {
         if (open.size() > MaxElementNesting)
             tooMuch(QStringLiteral("iç içe HTML öğesi düzeyi"), open.size(), MaxElementNesting);
     }
+    // Last, so that the limits above name what is wrong; Qt's import of 150 KB of markup took 5 s.
+    if (html.size() > MaxSectionLength)
+        tooMuch(QStringLiteral("bölümün HTML uzunluğu"), html.size(), MaxSectionLength,
+                QStringLiteral(" karakter"));
 }
 
 void TemplateLimits::checkDocument(const QTextDocument& doc) {

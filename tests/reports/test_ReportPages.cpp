@@ -189,8 +189,10 @@ private Q_SLOTS:
                                     << "<table>" + QStringLiteral("<tr><td>x</td></tr>").repeated(50000) +
                                            "</table>"
                                     << "tablo satırlarının sayısı";
-        QTest::newRow("100000 placeholders")
-            << int(ReportTemplate::Body) << QStringLiteral("[GenelAdi] ").repeated(100000) << "yer tutucu";
+        QTest::newRow("1001 placeholders")
+            << int(ReportTemplate::Body) << QStringLiteral("[GenelAdi] ").repeated(1001) << "yer tutucu";
+        QTest::newRow("200 KB of markup")
+            << int(ReportTemplate::Body) << QStringLiteral("<b>x</b> ").repeated(25000) << "HTML uzunluğu";
         QTest::newRow("3 MB word") << int(ReportTemplate::Body) << QString(3 * 1024 * 1024, QLatin1Char('w'))
                                    << "sözcük";
     }
