@@ -17,6 +17,7 @@ inline constexpr int MaxCells = 10000;           // table cells in one section
 inline constexpr int MaxColumns = 100;           // columns of one table (and colspan, rowspan)
 inline constexpr int MaxPlaceholders = 1000;     // [Field] and picture placeholders in one section
 inline constexpr int MaxWordLength = 1000;       // characters without a break opportunity
+inline constexpr int MaxSectionLength = 100000;  // characters of one section's HTML (defaults: about 3,000)
 inline constexpr double MaxSpacingPx = 100;      // cell spacing and padding, borders, frame margins
 inline constexpr double MaxLengthPx = 5000;      // widths, heights, margins, indents (A3 is 1123 px)
 inline constexpr double MaxFontPt = 200;         // font sizes
