@@ -1,8 +1,8 @@
 #include "DBImage.h"
 
-#include <QBuffer>
+#include "PictureDecoder.h"
+
 #include <QContextMenuEvent>
-#include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,57 +69,64 @@ void DBImage::reload() {
         return;
     bytes_ = bytes;
     image_ = QImage();
+    decodedFor_ = QSize();
     notice_.clear();
     scaled_ = QPixmap();
     decoded_ = bytes_.isEmpty();
     update();
 }
 
-void DBImage::ensureDecoded() const {
-    if (decoded_)
-        return;
+// Whether what was decoded last serves a picture of at most maxSize (invalid: the natural size).
+bool DBImage::covers(const QSize& maxSize) const {
+    if (!decoded_)
+        return false;
+    if (image_.isNull() || !decodedFor_.isValid())
+        return true; // nothing to show, or the natural size, which scales down to anything
+    const bool natural = image_.width() < decodedFor_.width() && image_.height() < decodedFor_.height();
+    return natural || decodedFor_ == maxSize;
+}
+
+void DBImage::decodeAt(const QSize& maxSize) const {
     decoded_ = true;
+    decodedFor_ = maxSize;
     ++decodes_;
-    Decoded d = decode(bytes_);
+    Decoded d = decode(bytes_, maxSize);
     image_ = std::move(d.image);
     notice_ = std::move(d.notice);
 }
 
+QSize DBImage::shownSize() const {
+    return (QSizeF(contentsRect().size()) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+}
+
 QImage DBImage::picture() const {
-    ensureDecoded();
+    if (!covers(QSize()))
+        decodeAt(QSize());
     return image_;
 }
 
 QString DBImage::notice() const {
-    ensureDecoded();
+    if (!decoded_)
+        decodeAt(shownSize());
     return notice_;
 }
 
 QByteArray DBImage::fileBytes(const QByteArray& stored) {
-    if (stored.size() >= 8 && qFromLittleEndian<quint16>(stored.constData()) == 1 &&
-        qFromLittleEndian<quint16>(stored.constData() + 2) == 256 &&
-        qFromLittleEndian<quint32>(stored.constData() + 4) == static_cast<quint32>(stored.size() - 8))
-        return QByteArray::fromRawData(stored.constData() + 8, stored.size() - 8);
-    return stored;
+    return PictureDecoder::fileBytes(stored);
 }
 
-DBImage::Decoded DBImage::decode(const QByteArray& stored) {
+DBImage::Decoded DBImage::decode(const QByteArray& stored, const QSize& maxSize) {
     Decoded d;
     if (stored.isEmpty())
         return d;
-    QByteArray file = fileBytes(stored);
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    d.image = reader.read();
+    d.image = PictureDecoder::decode(stored, maxSize);
     if (!d.image.isNull())
         return d;
-    d.notice = isMetafile(file)
+    d.notice = isMetafile(fileBytes(stored))
                    ? QStringLiteral("Bu resim bir Windows meta dosyası (EMF/WMF); gösterilemiyor.\n"
                                     "Kayıttaki veri olduğu gibi duruyor.")
-                   : QStringLiteral("Bu resim gösterilemiyor: veri tanınan bir resim biçiminde değil ya "
-                                    "da bozuk.\nKayıttaki veri olduğu gibi duruyor.");
+                   : QStringLiteral("Bu resim gösterilemiyor: veri tanınan bir resim biçiminde değil, "
+                                    "bozuk ya da çok büyük.\nKayıttaki veri olduğu gibi duruyor.");
     return d;
 }
 
@@ -128,15 +135,22 @@ void DBImage::paintEvent(QPaintEvent* e) {
         QPainter p(this);
         const QRect area = contentsRect();
         p.fillRect(area, Background);
-        ensureDecoded();
+        // Decoded at the size shown: a large photograph never sits in memory at full size for the box.
+        const QSize shown = shownSize();
+        if (!covers(shown)) {
+            decodeAt(shown);
+            scaled_ = QPixmap();
+        }
         if (!image_.isNull()) {
-            QSize size = image_.size();
+            QSize size = (QSizeF(image_.size()) / devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
             if (size.width() > area.width() || size.height() > area.height())
                 size = size.scaled(area.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            if (scaled_.size() != size)
-                scaled_ = QPixmap::fromImage(size == image_.size() ? image_
-                                                                   : image_.scaled(size, Qt::KeepAspectRatio,
-                                                                                   Qt::SmoothTransformation));
+            const QSize pixels = (QSizeF(size) * devicePixelRatioF()).toSize();
+            if (scaled_.size() != pixels)
+                scaled_ =
+                    QPixmap::fromImage(pixels == image_.size() ? image_
+                                                               : image_.scaled(pixels, Qt::KeepAspectRatio,
+                                                                               Qt::SmoothTransformation));
             const QRect target(QPoint(area.x() + (area.width() - size.width()) / 2,
                                       area.y() + (area.height() - size.height()) / 2),
                                size);

@@ -41,8 +41,9 @@ public:
         QImage image;
         QString notice;
     };
-    // Decodes a stored value: empty gives an empty picture and no notice.
-    static Decoded decode(const QByteArray& stored);
+    // Decodes a stored value at most maxSize (invalid: natural size) through the program's one picture
+    // decoder: empty gives an empty picture and no notice.
+    static Decoded decode(const QByteArray& stored, const QSize& maxSize = QSize());
     // The picture file inside a stored value: what follows the graphic header (16-bit 1, 16-bit 256,
     // 32-bit length of the rest, little-endian) when there is one, else the value itself.
     static QByteArray fileBytes(const QByteArray& stored);
@@ -58,14 +59,17 @@ protected:
 
 private:
     void reload();
-    void ensureDecoded() const;
+    bool covers(const QSize& maxSize) const;
+    void decodeAt(const QSize& maxSize) const;
+    QSize shownSize() const;
 
     QPointer<DataSource> ds_;
     QPointer<QMenu> menu_;
     QString field_;
     QByteArray bytes_; // shares the record's buffer; no copy
     mutable bool decoded_ = true;
-    mutable QImage image_;
+    mutable QImage image_;     // as last decoded
+    mutable QSize decodedFor_; // the size it was decoded for; invalid: natural
     mutable QString notice_;
     mutable QPixmap scaled_; // the picture as last drawn, for repaints at the same size
     mutable int decodes_ = 0;

@@ -1,7 +1,10 @@
 #include "PictureFileDialog.h"
 
 #include "CatalogueFiles.h"
+#include "DatabaseError.h"
 #include "NameOnlyIconProvider.h"
+#include "PictureDecoder.h"
+#include "PictureFile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,13 +26,13 @@ void showPreview(QLabel* preview, const QString& path) {
     // A file of the open catalogue is no picture, and reading it would drop the engine's locks on it.
     if (path.isEmpty() || !info.isFile() || CatalogueFiles::isInUse(path))
         return;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    // Decode only at the size shown: a large photograph would otherwise cost its full size per click.
-    if (natural.isValid() && (natural.width() > PreviewSide || natural.height() > PreviewSide))
-        reader.setScaledSize(natural.scaled(PreviewSide, PreviewSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // Read as a picture is read when chosen (a regular file within the size limit, never a catalogue
+    // file) and decoded only at the size shown by the program's one decoder.
+    QImage image;
+    try {
+        image = PictureDecoder::decode(PictureFile::read(path), QSize(PreviewSide, PreviewSide));
+    } catch (const DatabaseError&) {
+    }
     if (image.isNull()) {
         preview->setText(QStringLiteral("Önizleme yok"));
         return;
@@ -38,6 +41,15 @@ void showPreview(QLabel* preview, const QString& path) {
 }
 
 } // namespace
+
+QString PictureFileDialog::allPicturesFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+    patterns.removeDuplicates();
+    patterns.sort();
+    return QStringLiteral("Tüm resimler (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
 
 QStringList PictureFileDialog::patterns(const QString& filter) {
     static const QRegularExpression bracketed(QStringLiteral("\\(([^()]*)\\)\\s*$"));

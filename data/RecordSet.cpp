@@ -1,15 +1,14 @@
 #include "RecordSet.h"
 
-#include "CatalogueFiles.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "KeyQuery.h"
+#include "PictureFile.h"
 #include "RecordValues.h"
 #include "RecordWriter.h"
 #include "SaveConflict.h"
 #include "SqliteStatement.h"
 
-#include <QFile>
 #include <algorithm>
 #include <unordered_set>
 
@@ -200,13 +199,7 @@ void RecordSet::setValue(const QString& field, const QVariant& value) {
 void RecordSet::loadFromFile(const QString& field, const QString& path) {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
-    CatalogueFiles::refuseInUse(path, QStringLiteral("resim olarak"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw DatabaseError(QStringLiteral("Cannot open file %1").arg(path));
+    const QByteArray bytes = PictureFile::read(path);
     setValue(field, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
 }
 

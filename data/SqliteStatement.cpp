@@ -121,8 +121,8 @@ void SqliteStatement::bind(int index, const QVariant& value) {
         const QByteArray b = value.toByteArray();
         // A zero-length picture is a value, not a null: bind it as an empty blob.
         rc = b.isEmpty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                         : sqlite3_bind_blob(stmt_, index, b.constData(), static_cast<int>(b.size()),
-                                             SQLITE_TRANSIENT);
+                         : sqlite3_bind_blob64(stmt_, index, b.constData(), sqlite3_uint64(b.size()),
+                                               SQLITE_TRANSIENT);
     } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
                value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt) {
         rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());

@@ -81,6 +81,12 @@ void Report::showReport(QWidget* parent) {
     }
     if (result.cancelled)
         return;
+    // The preview opens on page one: it is laid out here, record by record, where "İptal" still works.
+    while (result.pages && !result.pages->pageReady(0)) {
+        result.pages->layoutFor(20);
+        if (!progress.layingOut(result.pages->pageCount()))
+            return;
+    }
     if (!result.error.isEmpty()) {
         Dialogs::showException(result.error);
         progress.waitAfterError(result.error);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -115,7 +116,8 @@ void ReportPages::captureHeader(const ReportValues& values) {
     if (sections_[ReportTemplate::ReportHeader]->isEmpty())
         return;
     values_.push_back(values);
-    items_.push_back({sections_[ReportTemplate::ReportHeader].get(), int(values_.size()) - 1, false, false});
+    items_.push_back(
+        {sections_[ReportTemplate::ReportHeader].get(), int(values_.size()) - 1, false, false, 0});
 }
 
 void ReportPages::captureRecord(ReportValues values) {
@@ -124,14 +126,15 @@ void ReportPages::captureRecord(ReportValues values) {
     if (body->isEmpty())
         return;
     values_.push_back(std::move(values));
-    items_.push_back({body, int(values_.size()) - 1, true, records_ == 1});
+    items_.push_back({body, int(values_.size()) - 1, true, records_ == 1, records_});
 }
 
 void ReportPages::captureFooter(const ReportValues& values) {
     if (sections_[ReportTemplate::ReportFooter]->isEmpty())
         return;
     values_.push_back(values);
-    items_.push_back({sections_[ReportTemplate::ReportFooter].get(), int(values_.size()) - 1, false, false});
+    items_.push_back(
+        {sections_[ReportTemplate::ReportFooter].get(), int(values_.size()) - 1, false, false, 0});
 }
 
 void ReportPages::endCapture() {
@@ -171,7 +174,7 @@ ReportPageValues ReportPages::pageValues(int page) const {
     return v;
 }
 
-std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double startY) {
+std::unique_ptr<SafeTextDocument> ReportPages::filledDocument(int item, double startY) const {
     const Item& it = items_[item];
     auto doc = newDocument();
     it.section->fill(*doc, 0, values_[it.values], pageValues(-1),
@@ -191,9 +194,84 @@ std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double sta
         QTextCursor(doc.get()).setBlockFormat(spacer);
         c.endEditBlock();
     }
+    return doc;
+}
+
+// Why a record cannot be printed whole, or nothing. Before layout: what would take too long or run out of
+// the text engine's range; after it: the pages it needs, and positions that did run out of that range.
+QString ReportPages::tooLong(const SafeTextDocument& doc, bool laidOut) const {
+    const QLocale tr(QLocale::Turkish);
+    if (!laidOut) {
+        if (doc.characterCount() > MaxRecordCharacters)
+            return QStringLiteral("%1 karakter tutuyor; bir kayıt en çok %2 karakter yazdırılabilir")
+                .arg(tr.toString(doc.characterCount()), tr.toString(MaxRecordCharacters));
+        if (doc.blockCount() > MaxRecordLines)
+            return QStringLiteral("%1 satır tutuyor; bir kayıt en çok %2 satır yazdırılabilir")
+                .arg(tr.toString(doc.blockCount()), tr.toString(MaxRecordLines));
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.length() > MaxParagraphCharacters)
+                return QStringLiteral("%1 karakterlik bir paragraf tutuyor; bir paragraf en çok %2 karakter "
+                                      "yazdırılabilir")
+                    .arg(tr.toString(b.length()), tr.toString(MaxParagraphCharacters));
+        return {};
+    }
+    const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const double height = layout->documentSize().height();
+    const int maxPages = maxRecordPages();
+    bool overflow = !(height >= 0) || height > maxPages * body_.height() + 1;
+    for (QTextBlock b = doc.begin(); b.isValid() && !overflow; b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        overflow = r.top() < 0 || r.bottom() > height + 1;
+    }
+    if (overflow || doc.pageCount() > maxPages)
+        return QStringLiteral("%1 sayfadan uzun; bir kayıt en çok %1 sayfa yazdırılabilir")
+            .arg(tr.toString(maxPages));
+    return {};
+}
+
+int ReportPages::maxRecordPages() const {
+    return qMin(MaxRecordPages, int(MaxRecordUnits / body_.height()));
+}
+
+std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double startY) {
+    auto doc = filledDocument(item, startY);
+    QString problem = tooLong(*doc, false);
+    if (problem.isEmpty()) {
+        prepareLayout(*doc);
+        doc->setPageSize(body_.size());
+        problem = tooLong(*doc, true);
+    }
+    if (problem.isEmpty())
+        return doc;
+
+    // The notice takes the record's place, where the record would have started.
+    const Item& it = items_[item];
+    const QString what = it.number > 0 ? QStringLiteral("%1. kayıt").arg(it.number)
+                                       : ReportTemplate::sectionTitle(it.section->which());
+    problem = QStringLiteral("%1 yazdırılamadı: %2. Uzun alanı kısaltın ya da bölün.").arg(what, problem);
+    problems_.emplace(item, problem);
+    doc = newDocument();
+    QTextCursor c(doc.get());
+    if (startY > 0) {
+        QTextBlockFormat spacer;
+        spacer.setLineHeight(startY / UnitsPerPx, QTextBlockFormat::FixedHeight);
+        c.setBlockFormat(spacer);
+        c.insertBlock(QTextBlockFormat());
+    }
+    QTextCharFormat notice;
+    notice.setFontItalic(true);
+    notice.setForeground(QColor(0xb0, 0x00, 0x20));
+    c.insertText(QLatin1Char('[') + problem + QLatin1Char(']'), notice);
     prepareLayout(*doc);
     doc->setPageSize(body_.size());
     return doc;
+}
+
+QStringList ReportPages::problems() const {
+    QStringList out;
+    for (const auto& [item, message] : problems_)
+        out << message;
+    return out;
 }
 
 std::unique_ptr<SafeTextDocument> ReportPages::marginDocument(const ReportSection& s, int page) {

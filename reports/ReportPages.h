@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,18 @@ public:
     ReportPages(const ReportPages&) = delete;
     ReportPages& operator=(const ReportPages&) = delete;
 
+    // A record that cannot be laid out whole (more lines or pages than these) prints as a notice saying
+    // so, and problems() names it: nothing is ever printed blank or cut short without a word. Qt keeps
+    // layout positions in 26.6 fixed point, so at 1200 dpi a document ends at 33.5 million units,
+    // about 2,700 A4 pages: the limits keep inside that (fewer pages on taller paper).
+    static constexpr int MaxRecordPages = 2000;
+    static constexpr double MaxRecordUnits = 30'000'000;
+    static constexpr int MaxRecordLines = 150000; // paragraphs of one record
+    static constexpr int MaxRecordCharacters = 8 * 1024 * 1024;
+    // Qt lays out a paragraph that runs over pages in time that grows with its square: one paragraph
+    // of 300,000 characters took 12.6 s, the same text in 500 paragraphs 1.2 s.
+    static constexpr int MaxParagraphCharacters = 100000;
+
     const ReportSlots& slots() const { return slots_; }
     void setPictureLoader(PictureLoader loader);
     void setPictureLimit(const QSizeF& limit); // caps picture boxes; used by small previews
@@ -46,8 +59,13 @@ public:
     bool layoutComplete() const { return captured_ && next_ >= items_.size(); }
     bool layoutFor(int milliseconds); // lays out for about that long; true when complete
     void layoutAll();
-    void layoutThrough(int page); // at least as far as that page
-    int pageCount() const;        // pages laid out so far; all of them once complete
+    void layoutThrough(int page);    // at least as far as that page
+    bool pageReady(int page) const { // laid out as far as layoutThrough(page) goes
+        return layoutComplete() || (!placements_.empty() && placements_.back().page > page);
+    }
+    int pageCount() const; // pages laid out so far; all of them once complete
+    // Records printed as a notice instead (in the pages laid out so far), in Turkish, in order.
+    QStringList problems() const;
 
     QPageLayout pageLayout() const { return tmpl_.pageLayout(); }
     QSizeF paperSize() const { return paper_; } // in units
@@ -82,6 +100,7 @@ private:
         int values; // index into values_
         bool record;
         bool firstRecord;
+        int number; // the record's place in the walk (1-based), 0 for the report header and footer
     };
     struct Placement {
         int page = 0;
@@ -94,6 +113,9 @@ private:
     std::unique_ptr<SafeTextDocument> newDocument() const;
     void prepareLayout(SafeTextDocument& doc) const;
     std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
+    std::unique_ptr<SafeTextDocument> filledDocument(int item, double startY) const;
+    QString tooLong(const SafeTextDocument& doc, bool laidOut) const;
+    int maxRecordPages() const;
     std::unique_ptr<SafeTextDocument> marginDocument(const ReportSection& s, int page);
     QTextCharFormat pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const;
     ReportPageValues pageValues(int page) const;
@@ -127,4 +149,5 @@ private:
     int lastPage_ = 0;
 
     std::list<std::pair<int, std::unique_ptr<SafeTextDocument>>> cache_; // most recent first
+    std::map<int, QString> problems_;                                    // by item
 };

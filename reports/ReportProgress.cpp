@@ -51,6 +51,16 @@ bool ReportProgress::step(int done, int total) {
     return !cancelled_;
 }
 
+bool ReportProgress::layingOut(int pages) {
+    if (sinceEvents_.elapsed() >= EventsEveryMs) {
+        bar_->setRange(0, 0);
+        status_->setText(QStringLiteral("Sayfalar hazırlanıyor: %1").arg(pages));
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+    }
+    return !cancelled_;
+}
+
 void ReportProgress::waitAfterError(const QString& message) {
     status_->setText(QStringLiteral("Rapor hazırlanırken hata oluştu:\n%1").arg(message));
     bar_->setRange(0, 1);

@@ -21,6 +21,8 @@ public:
 
     // Reports progress and lets the window answer (at most every few milliseconds); false once cancelled.
     bool step(int done, int total);
+    // The same while the first pages are laid out (pages: laid out so far).
+    bool layingOut(int pages);
     bool cancelled() const { return cancelled_; }
     // Shows the error in the window and waits until the user dismisses it.
     void waitAfterError(const QString& message);

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "ReportPicture.h"
 #include "SafeTextDocument.h"
+#include "TemplateLimits.h"
 
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -53,10 +54,22 @@ ReportSection::ReportSection(ReportTemplate::Section which, const QString& html,
     : which_(which) {
     if (html.trimmed().isEmpty())
         return;
+    // The limits before Qt parses anything, and again on what it parsed: a template built in the designer
+    // never passed the file reader.
+    try {
+        TemplateLimits::checkHtml(html);
+    } catch (const DatabaseError& e) {
+        fail(which, e.message());
+    }
     SafeTextDocument doc;
     doc.setUndoRedoEnabled(false);
     doc.setDefaultFont(defaultFont());
     doc.setHtml(html);
+    try {
+        TemplateLimits::checkDocument(doc);
+    } catch (const DatabaseError& e) {
+        fail(which, e.message());
+    }
     rawText_ = doc.toRawText();
     const bool hasText = std::any_of(rawText_.begin(), rawText_.end(), [](QChar c) {
         return !c.isSpace() && c != QChar::ParagraphSeparator && c.unicode() != 0xfdd0 &&
@@ -79,8 +92,7 @@ ReportSection::ReportSection(ReportTemplate::Section which, const QString& html,
         return c.charFormat();
     };
 
-    static const QRegularExpression placeholder(QStringLiteral(R"(\[(#?[\p{L}_][\p{L}\p{N}_]*)\])"));
-    for (auto it = placeholder.globalMatch(rawText_); it.hasNext();) {
+    for (auto it = placeholderPattern().globalMatch(rawText_); it.hasNext();) {
         const auto m = it.next();
         const QString name = m.captured(1);
         Placeholder p;
@@ -162,6 +174,11 @@ ReportSection::ReportSection(ReportTemplate::Section which, const QString& html,
 }
 
 ReportSection::~ReportSection() = default;
+
+const QRegularExpression& ReportSection::placeholderPattern() {
+    static const QRegularExpression placeholder(QStringLiteral(R"(\[(#?[\p{L}_][\p{L}\p{N}_]*)\])"));
+    return placeholder;
+}
 
 QString ReportSection::cleanValue(QString value) {
     const auto needsCleaning = [](QChar c) {

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 
+class QRegularExpression;
 class QTextDocument;
 class SafeTextDocument;
 
@@ -81,6 +82,7 @@ public:
     static QString cleanValue(QString value); // what a field value becomes in print
 
     static QFont defaultFont();
+    static const QRegularExpression& placeholderPattern(); // [Field], [#Sayfa] ...
 
 private:
     QString replacement(const Placeholder& p, const ReportValues& values, const ReportPageValues& page,

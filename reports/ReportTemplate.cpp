@@ -2,6 +2,7 @@
 
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
+#include "TemplateLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -256,6 +257,12 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray& bytes) {
                 invalid(xml, QStringLiteral("\"%1\" bölümü iki kez yazılmış").arg(kind));
             seen[index] = true;
             t.sections_[index] = readSectionText(xml);
+            try {
+                TemplateLimits::checkSection(t.sections_[index]);
+            } catch (const DatabaseError& e) {
+                invalid(xml,
+                        QStringLiteral("\"%1\" bölümünde %2").arg(sectionTitle(Section(index)), e.message()));
+            }
         } else {
             invalid(xml, QStringLiteral("bilinmeyen öğe: <%1>").arg(name));
         }

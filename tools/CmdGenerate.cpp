@@ -79,6 +79,7 @@ int cmdGenerate(const QStringList& args, CommandIo& io) {
         SyntheticCatalogue::Counts counts;
         const NewCatalogue::Result r = NewCatalogue::create(
             options, [&](QSqlDatabase& db) { counts = SyntheticCatalogue::fill(db, o); });
+        NewCatalogue::reportStale(io, QStringLiteral("generate"), r);
         io.out << "Deneme kataloğu oluşturuldu: " << r.path << "\n"
                << "  " << counts.plants << " bitki (" << counts.pictures << " tanesi resimli), "
                << counts.diseases << " hastalık, " << QString::number(clock.elapsed() / 1000.0, 'f', 1)

@@ -193,6 +193,8 @@ int cmdImportJet(const QStringList& args, CommandIo& io) {
         return 1;
     }
 
+    for (const QString& f : s.staleRemoved)
+        io.err << "kelvora-db import-jet: yarıda kesilmiş bir işin geçici dosyası silindi: " << f << '\n';
     io.out << "Aktarma tamamlandı: " << QDir::toNativeSeparators(s.target) << " (" << size(s.targetBytes)
            << ")\n";
     for (const auto& t : s.tables) {
@@ -205,5 +207,12 @@ int cmdImportJet(const QStringList& args, CommandIo& io) {
     io.out << "  Metinler: " << size(s.textBytes) << '\n';
     if (!s.backup.isEmpty())
         io.out << "Var olan DATA.tnv yedeklendi: " << QDir::toNativeSeparators(s.backup) << '\n';
+    // The new catalogue keeps only hashes; the files it came from still hold the passwords as they were.
+    if (s.passwords > 0) {
+        io.out << "Uyarı: eski Jet dosyası "
+               << QDir::toNativeSeparators(s.backupIsSource ? s.backup : options.source);
+        io.out << " eski parolaları hâlâ açık metin olarak tutuyor. Artık gerekmiyorsa bu dosyaları "
+                  "silin ya da yalnızca sizin okuyabileceğiniz bir yere taşıyın.\n";
+    }
     return 0;
 }

@@ -45,6 +45,7 @@ int cmdInit(const QStringList& args, CommandIo& io) {
         NewCatalogue::Options options;
         options.folder = NewCatalogue::folderArgument(QStringLiteral("init"), args);
         const NewCatalogue::Result r = NewCatalogue::create(options, {});
+        NewCatalogue::reportStale(io, QStringLiteral("init"), r);
         io.out << "Boş katalog oluşturuldu: " << r.path << "\n";
         reportTemplates(io, r);
         io.out << "Henüz kullanıcı yok; eklemek için: kelvora-db user add AD "
@@ -70,6 +71,7 @@ int cmdDemo(const QStringList& args, CommandIo& io) {
             counts = DemoCatalogue::fill(db);
             UserRules::insert(db, QStringLiteral("admin"), password);
         });
+        NewCatalogue::reportStale(io, QStringLiteral("demo"), r);
         io.out << "Örnek katalog oluşturuldu: " << r.path << "\n"
                << "  " << counts.plants << " bitki (" << counts.pictures << " tanesi resimli), "
                << counts.diseases << " hastalık, 1 kullanıcı\n";

@@ -1,5 +1,6 @@
 #include "JetImport.h"
 
+#include "CatalogueSwap.h"
 #include "DatabaseError.h"
 #include "JetReader.h"
 #include "PasswordHash.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +126,7 @@ public:
                                    "denetleyin.")
                         .arg(shown(directory), f.errorString()));
         }
+        lock_ = std::make_unique<CatalogueSwap::TemporaryLock>(path_);
         if (notify_)
             notify_(path_);
     }
@@ -146,6 +149,7 @@ private:
     QString path_;
     bool kept_ = false;
     std::function<void(const QString&)> notify_;
+    std::unique_ptr<CatalogueSwap::TemporaryLock> lock_; // until the file is renamed or removed
 };
 
 // A private connection to the file being written; closed and unregistered on every way out.
@@ -191,22 +195,44 @@ private:
     QSqlDatabase db_;
 };
 
-void syncDirectory(const QString& directory) {
-    // The renames are only durable once the folder itself is on disk.
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+// Another program with the catalogue open would go on writing to the old file (the backup), and its
+// saves would be lost: nothing is replaced while anyone has it open.
+void refuseWhileOpen(const QString& target) {
+    const QString who = CatalogueSwap::openElsewhere(target);
+    if (!who.isEmpty())
+        throw DatabaseError(QStringLiteral("%1 şu anda açık: %2. Kelvora'yı ve kataloğu kullanan başka "
+                                           "programları kapatıp yeniden deneyin; hiçbir şey değişmedi.")
+                                .arg(shown(target), who));
 }
 
-bool moveWithCompanions(const QString& from, const QString& to) {
-    if (!QFile::rename(from, to))
-        return false;
-    for (const QString& s : companionSuffixes())
-        if (QFileInfo::exists(from + s) && !QFile::rename(from + s, to + s))
-            return false;
-    return true;
+// Unsaved pages of the old catalogue (a -wal or hot -journal left by a crash) are written into it first:
+// they belong to the old file, and must never meet the new one under the same name.
+void settleSideFiles(const QString& target) {
+    bool pending = false;
+    for (const char* s : {"-wal", "-journal"})
+        pending = pending || QFileInfo(target + QLatin1String(s)).size() > 0;
+    if (!pending)
+        return;
+    const QString name = QStringLiteral("kelvora-settle-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(target);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); // removes the -wal on close
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const char* s : {"-wal", "-journal"})
+        if (QFileInfo(target + QLatin1String(s)).size() > 0)
+            throw DatabaseError(
+                QStringLiteral("%1 dosyasının yanında kaydedilmemiş değişiklikler (%2) var ve "
+                               "kataloğa yazılamadı; hiçbir şey değişmedi. Kelvora'yı bir kez "
+                               "açıp kapatın ya da dosyanın yazma iznini denetleyin.")
+                    .arg(shown(target), QFileInfo(target + QLatin1String(s)).fileName()));
 }
 
 QString rowMessage(const TableDef& def, qint64 id) {
@@ -350,9 +376,12 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
                      QFileInfo(backupPath(target)).fileName()));
     }
 
+    if (targetExists)
+        refuseWhileOpen(target);
     const QList<TablePlan> tables = plan(reader);
 
     JetImportSummary summary;
+    summary.staleRemoved = CatalogueSwap::removeStaleTemporaries(directory);
     TemporaryFile temp(directory, options.onTemporaryFile);
     {
         TargetDatabase out(temp.path());
@@ -367,25 +396,20 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
     }
 
     if (targetExists) {
+        refuseWhileOpen(target); // again: the import took a while
+        settleSideFiles(target);
         summary.backup = backupPath(target);
-        if (!moveWithCompanions(target, summary.backup)) {
-            moveWithCompanions(summary.backup, target);
-            throw DatabaseError(
-                QStringLiteral("Var olan %1 dosyası %2 adıyla yedeklenemedi; hiçbir şey değişmedi. "
-                               "Klasörün yazma iznini denetleyin.")
-                    .arg(shown(target), QFileInfo(summary.backup).fileName()));
-        }
-    }
-    if (!QFile::rename(temp.path(), target)) {
-        if (targetExists)
-            moveWithCompanions(summary.backup, target);
+        summary.backupIsSource =
+            QFileInfo(options.source).canonicalFilePath() == targetInfo.canonicalFilePath();
+        CatalogueSwap::replace(temp.path(), target, summary.backup);
+    } else if (!QFile::rename(temp.path(), target)) { // never over a file made meanwhile
         throw DatabaseError(
             QStringLiteral("Yeni veritabanı %1 adına taşınamadı; hiçbir şey değişmedi. Klasörün yazma "
                            "iznini denetleyin.")
                 .arg(shown(target)));
     }
     temp.keep();
-    syncDirectory(directory);
+    CatalogueSwap::syncFolder(directory);
     summary.target = target;
     summary.targetBytes = QFileInfo(target).size();
     return summary;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct JetImportOptions {
@@ -31,7 +32,9 @@ struct JetImportSummary {
     qint64 passwords = 0; // passwords stored as hashes
     QString target;       // absolute path of the new DATA.tnv
     qint64 targetBytes = 0;
-    QString backup; // where the previous DATA.tnv went; empty when there was none
+    QString backup;              // where the previous DATA.tnv went; empty when there was none
+    bool backupIsSource = false; // the old Jet file itself was DATA.tnv and is now the backup
+    QStringList staleRemoved;    // temporary files of killed commands, removed before the import
 };
 
 // Copies the old program's Jet 4 DATA.tnv into a new SQLite DATA.tnv: every table, every field, Ids kept,

@@ -1,5 +1,6 @@
 #include "NewCatalogue.h"
 
+#include "CatalogueSwap.h"
 #include "Commands.h"
 #include "DatabaseError.h"
 #include "ReportTemplate.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,9 +201,12 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
     const QString folder = prepareFolder(options.folder);
     Result result;
     result.path = QDir(folder).filePath(QLatin1String(FileName));
+    result.staleRemoved = CatalogueSwap::removeStaleTemporaries(folder);
 
     // Reserving the name also proves the folder is writable before any real work starts.
     QString temp;
+    // Held until the end: while it is, the next command in the folder knows the file is in use.
+    std::unique_ptr<CatalogueSwap::TemporaryLock> lock;
     {
         QTemporaryFile reserve(QDir(folder).filePath(QStringLiteral(".DATA.tnv-XXXXXX")));
         reserve.setAutoRemove(false);
@@ -211,6 +216,7 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
                                "yeri denetleyin.")
                     .arg(folder, reserve.errorString())};
         temp = reserve.fileName();
+        lock = std::make_unique<CatalogueSwap::TemporaryLock>(temp);
         leftovers.addDatabase(temp);
         // The temporary name is private (0600); the catalogue gets the permissions of any new file.
         const mode_t mask = ::umask(0);
@@ -247,6 +253,12 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
     }
     leftovers.keep();
     return result;
+}
+
+void NewCatalogue::reportStale(CommandIo& io, const QString& command, const Result& result) {
+    for (const QString& f : result.staleRemoved)
+        io.err << "kelvora-db " << command << ": yarıda kesilmiş bir işin geçici dosyası silindi: " << f
+               << "\n";
 }
 
 int NewCatalogue::guarded(const QString& command, CommandIo& io, const std::function<int()>& body) {

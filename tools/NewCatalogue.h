@@ -31,7 +31,11 @@ struct Result {
     QString path;                 // the new DATA.tnv
     QStringList templatesWritten; // file names
     QStringList templatesKept;    // already there, left alone
+    QStringList staleRemoved;     // temporary files of killed commands, removed first
 };
+
+// Tells the user about the temporary files of killed commands that create removed (on io.err).
+void reportStale(CommandIo& io, const QString& command, const Result& result);
 
 // Reads "[DIR]" (at most one argument, no options) for command; throws Refusal (exit 2) otherwise.
 // An empty result means the current folder.

@@ -188,7 +188,7 @@ public:
         sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_STATIC);
     }
     void blob(int i, const QByteArray& b) {
-        sqlite3_bind_blob(stmt_, i, b.data(), int(b.size()), SQLITE_STATIC);
+        sqlite3_bind_blob64(stmt_, i, b.data(), sqlite3_uint64(b.size()), SQLITE_STATIC);
     }
     void integer(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
     void null(int i) { sqlite3_bind_null(stmt_, i); }

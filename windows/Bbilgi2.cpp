@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "Guard.h"
 #include "IndexWindowWiring.h"
+#include "PictureFileDialog.h"
 #include "Resim.h"
 #include "Unit3.h"
 #include "WidgetAnchors.h"
@@ -46,8 +47,10 @@ TBBilgi1::TBBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
     TamEkran1->setObjectName(QStringLiteral("TamEkran1"));
     DBImage1->setPopupMenu(PopupMenu1);
 
-    // No caption of its own: the system's default.
+    // No caption of its own: the system's default. Every format the program shows first, then the
+    // design's own seven entries as they were.
     OpenPictureDialog1.filters = {
+        PictureFileDialog::allPicturesFilter(),
         QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
         QStringLiteral("JPEG Image File (*.jpg)"),
         QStringLiteral("JPEG Image File (*.jpeg)"),

@@ -2,8 +2,10 @@
 #include "ReportPages.h"
 #include "ReportPicture.h"
 #include "Schema.h"
+#include "TemplateLimits.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -148,6 +150,51 @@ private Q_SLOTS:
                                                << "bir resim alanı değil";
         QTest::newRow("no room for records")
             << int(ReportTemplate::PageHeader) << QString("<p>x</p>").repeated(80) << "yer bırakmıyor";
+
+        // Hostile templates: each once hung or crashed the layout; now refused before any page.
+        const auto nested = [](int depth) {
+            return QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
+                   QStringLiteral("</td></tr></table>").repeated(depth);
+        };
+        QTest::newRow("30 nested tables") << int(ReportTemplate::Body) << nested(30) << "iç içe tablo düzeyi";
+        QTest::newRow("10000 nested tables") << int(ReportTemplate::Body) << nested(10000) << "iç içe tablo";
+        QTest::newRow("10000 nested elements")
+            << int(ReportTemplate::Body) << QStringLiteral("<div>").repeated(10000) + "x"
+            << "HTML öğesi";
+        QTest::newRow("huge cellspacing")
+            << int(ReportTemplate::PageHeader)
+            << "<table cellspacing=\"2147483647\"><tr><td>[#Sayfa]</td></tr></table>"
+            << "cellspacing";
+        QTest::newRow("NaN cellspacing") // found by kelvora-fuzz: the layout never ended
+            << int(ReportTemplate::Body) << "<table cellspacing=\"NaN\"><tr><td>x</td></tr></table>"
+            << "cellspacing";
+        QTest::newRow("huge cellpadding")
+            << int(ReportTemplate::Body) << "<table cellpadding='99999'><tr><td>[GenelAdi]</td></tr></table>"
+            << "cellpadding";
+        QTest::newRow("padding in a style")
+            << int(ReportTemplate::Body)
+            << "<table><tr><td style=\"padding-left: 90000px\">[GenelAdi]</td></tr></table>"
+            << "piksel";
+        QTest::newRow("wide colspan")
+            << int(ReportTemplate::Body) << "<table><tr><td colspan=1000000>x</td></tr></table>"
+            << "colspan";
+        QTest::newRow("width") << int(ReportTemplate::Body)
+                               << "<table width=\"9999999\"><tr><td>x</td></tr></table>"
+                               << "width";
+        QTest::newRow("font size") << int(ReportTemplate::Body) << "<p style=\"font-size:5000pt\">x</p>"
+                                   << "yazı boyutu";
+        QTest::newRow("margin") << int(ReportTemplate::Body) << "<p style=\"margin-top:1000000px\">x</p>"
+                                << "paragraf boşluğu";
+        QTest::newRow("50000 rows") << int(ReportTemplate::Body)
+                                    << "<table>" + QStringLiteral("<tr><td>x</td></tr>").repeated(50000) +
+                                           "</table>"
+                                    << "tablo satırlarının sayısı";
+        QTest::newRow("1001 placeholders")
+            << int(ReportTemplate::Body) << QStringLiteral("[GenelAdi] ").repeated(1001) << "yer tutucu";
+        QTest::newRow("200 KB of markup")
+            << int(ReportTemplate::Body) << QStringLiteral("<b>x</b> ").repeated(25000) << "HTML uzunluğu";
+        QTest::newRow("3 MB word") << int(ReportTemplate::Body) << QString(3 * 1024 * 1024, QLatin1Char('w'))
+                                   << "sözcük";
     }
     void templateErrors() {
         QFETCH(int, section);
@@ -161,6 +208,67 @@ private Q_SLOTS:
         } catch (const DatabaseError& e) {
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
         }
+    }
+
+    // The limits leave room for what real templates do: four levels of tables, padding, a long URL.
+    void templateAtTheLimitsLaysOutQuickly() {
+        const QString cell = QStringLiteral("<table cellpadding=\"4\" border=\"1\"><tr><td>");
+        const QString html = QStringLiteral("<table cellpadding=\"100\" cellspacing=\"100\"><tr><td>") +
+                             cell.repeated(TemplateLimits::MaxTableNesting - 1) +
+                             QStringLiteral("[GenelAdi] ") +
+                             QString(TemplateLimits::MaxWordLength, QLatin1Char('u')) +
+                             QStringLiteral("</td></tr></table>").repeated(TemplateLimits::MaxTableNesting);
+        QElapsedTimer timer;
+        timer.start();
+        ReportPages report(tmpl(html), plantFields(), QString());
+        for (int i = 0; i < 20; ++i)
+            report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı")}}));
+        report.endCapture();
+        report.layoutAll();
+        QVERIFY(report.problems().isEmpty());
+        QVERIFY(report.pageText(0).contains(QStringLiteral("Adaçayı")));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // A record that cannot be laid out whole is printed as a notice that says so, never as a blank or
+    // cut page, and problems() names it: by its line count before layout, by its pages after it.
+    void recordTooLongIsANoticeNotABlankPage_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("200000 short lines") << "<p>[Bilesenleri]</p>" << 200000 << "200.00";
+        QTest::newRow("one paragraph of 150000 characters")
+            << "<p>[Bilesenleri]</p>" << -150000 << "karakterlik bir paragraf";
+        QTest::newRow("pages at 200 pt")
+            << "<p style=\"font-size:200pt\">[Bilesenleri]</p>" << 7000 << "sayfadan uzun";
+    }
+    void recordTooLongIsANoticeNotABlankPage() {
+        QFETCH(QString, body);
+        QFETCH(int, lines);
+        QFETCH(QString, reason);
+        QStringList memo; // lines < 0: one paragraph of that many characters
+        for (int i = 1; i <= lines; ++i)
+            memo << QStringLiteral("s%1").arg(i);
+        if (lines < 0)
+            memo << QStringLiteral("kelime ").repeated(-lines / 7);
+        ReportPages report(tmpl(QStringLiteral("<p>[GenelAdi]</p>") + body), plantFields(), QString());
+        report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Önce")}}));
+        report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Uzun")},
+                                             {QStringLiteral("Bilesenleri"), memo.join(QLatin1Char('\n'))}}));
+        report.captureRecord(values(report, {{QStringLiteral("GenelAdi"), QStringLiteral("Sonra")}}));
+        report.endCapture();
+        report.layoutAll();
+        QCOMPARE(report.problems().size(), 1);
+        QVERIFY2(report.problems()[0].contains(QStringLiteral("2. kayıt")) &&
+                     report.problems()[0].contains(reason),
+                 qPrintable(report.problems()[0]));
+        QString all;
+        for (int p = 0; p < report.pageCount(); ++p)
+            all += report.pageText(p) + QLatin1Char('\n');
+        QVERIFY2(all.contains(QStringLiteral("Önce")) && all.contains(QStringLiteral("Sonra")),
+                 qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("yazdırılamadı")), qPrintable(all));
+        QVERIFY(report.pageCount() <= 2);
     }
 
     // Brackets in the data are text, never placeholders; markup in the data is text, never markup.

@@ -72,6 +72,16 @@ private Q_SLOTS:
         QTest::newRow("cut short") << QByteArray("<kelvora-report version=\"1\"><section kind=\"body\">ab")
                                    << "XML hatası";
         QTest::newRow("too large") << wrap(QByteArray(ReportTemplate::MaxFileSize, ' ')) << "çok büyük";
+        // The limits of what a section may hold are the reader's too: the file is refused, naming both.
+        QTest::newRow("nested tables")
+            << wrap("<section kind=\"body\">" + QByteArray("&lt;table&gt;&lt;tr&gt;&lt;td&gt;").repeated(30) +
+                    "</section>")
+            << "\"Kayıt gövdesi\" bölümünde iç içe tablo düzeyi sınırı aşıyor";
+        QTest::newRow("cellspacing in the page header")
+            << wrap("<section kind=\"page-header\">&lt;table "
+                    "cellspacing=\"2147483647\"&gt;&lt;tr&gt;&lt;td&gt;"
+                    "[#Sayfa]&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</section>")
+            << "en çok 100 piksel";
     }
     void refuses() {
         QFETCH(QByteArray, xml);

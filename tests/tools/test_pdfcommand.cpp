@@ -5,6 +5,8 @@
 #include <QDir>
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +93,52 @@ private Q_SLOTS:
                                    dir_.path());
         QCOMPARE(none.exitCode, 0);
         QVERIFY(none.out.contains(QStringLiteral(": 0 kayıt, 1 sayfa")));
+    }
+
+    // A memo of many short lines prints every line, or the PDF is refused (exit 1, no file) with the
+    // record named: never "written" with the record blank.
+    void longMemoPrintsWholeOrIsRefused_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("code");
+        QTest::newRow("3000 lines, printed") << 3000 << 0;
+        QTest::newRow("200000 lines, refused") << 200000 << 1;
+    }
+    void longMemoPrintsWholeOrIsRefused() {
+        QFETCH(int, lines);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QVERIFY(kelvoraDb({QStringLiteral("demo")}, dir.path()).exitCode == 0);
+        QStringList memo;
+        for (int i = 1; i <= lines; ++i)
+            memo << QStringLiteral("satır%1son").arg(i);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("memo"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("DATA.tnv")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(
+                q.prepare(QStringLiteral("UPDATE Bitkiler SET Bilesenleri = ? WHERE GenelAdi = 'Adaçayı'")));
+            q.addBindValue(memo.join(QLatin1Char('\n')));
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("memo"));
+
+        const QString out = dir.filePath(QStringLiteral("uzun.pdf"));
+        const Run r = kelvoraDb({QStringLiteral("pdf"), QStringLiteral("plants"), out,
+                                 QStringLiteral("--search"), QStringLiteral("GenelAdi=Adaçayı")},
+                                dir.path());
+        QCOMPARE(r.exitCode, code);
+        if (code != 0) {
+            QVERIFY2(r.err.contains(QStringLiteral("1. kayıt yazdırılamadı")) &&
+                         r.err.contains(QStringLiteral("satır tutuyor")),
+                     qPrintable(r.err));
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        const QString text = pdfText(out);
+        for (int i = 1; i <= lines; ++i)
+            QVERIFY2(text.contains(QStringLiteral("satır%1son").arg(i)), qPrintable(QString::number(i)));
     }
 
     void ownTemplate() {

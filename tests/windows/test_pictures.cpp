@@ -6,6 +6,7 @@
 #include "Bbilgi2.h"
 #include "DBImage.h"
 #include "PanelStatusBar.h"
+#include "PictureFileDialog.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -150,7 +151,13 @@ private Q_SLOTS:
         const Dialogs::FileRequest& r = f.dialogs.fileRequests[0];
         QCOMPARE(r.caption, QString());
         QVERIFY(r.pictureMode);
-        QCOMPARE(r.filters,
+        // First every format the program can show, then the design's seven entries exactly.
+        QVERIFY2(r.filters.value(0).startsWith(QStringLiteral("Tüm resimler (")),
+                 qPrintable(r.filters.value(0)));
+        for (const char* shown : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.ico", "*.tiff", "*.webp"})
+            QVERIFY2(PictureFileDialog::patterns(r.filters.value(0)).contains(QLatin1String(shown)), shown);
+        QVERIFY(!r.filters.value(0).contains(QLatin1String("*.emf")));
+        QCOMPARE(r.filters.mid(1),
                  (QStringList{"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", "JPEG Image File (*.jpg)",
                               "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)", "Icons (*.ico)",
                               "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}));
