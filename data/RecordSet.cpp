@@ -4,6 +4,7 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "SqliteStatement.h"
 #include "TurkishText.h"
 
@@ -448,6 +449,12 @@ void RecordSet::writeRecord() {
             for (int i = 0; i < table_->searchFields.size(); ++i)
                 k.bindText(i + 2, TurkishText::fold(value(table_->searchFields[i]).toString()));
             k.run();
+        }
+        if (FullTextIndex::covers(*table_)) {
+            QStringList texts;
+            for (const QString& f : FullTextIndex::textFields(*table_))
+                texts << value(f).toString();
+            FullTextIndex::write(db, *table_, id, texts);
         }
         SqliteStatement::exec(db, "COMMIT");
     } catch (...) {

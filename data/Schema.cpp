@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "TurkishText.h"
 
 #include <QSqlError>
@@ -128,6 +129,7 @@ QStringList Schema::createStatements() {
                               "DELETE FROM \"%1\" WHERE Id = old.Id; END")
                    .arg(st, t->name);
     }
+    out << FullTextIndex::createStatements();
     return out;
 }
 

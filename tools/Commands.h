@@ -16,4 +16,5 @@ int cmdDemo(const QStringList& args, CommandIo& io);     // demo [DIR]
 int cmdGenerate(const QStringList& args, CommandIo& io); // generate --plants N --diseases M [--pictures] [DIR]
 int cmdUser(const QStringList& args, CommandIo& io);     // user add|passwd|list|remove ...
 int cmdImportJet(const QStringList& args, CommandIo& io); // import-jet OLD.tnv [DIR] [--replace]
+int cmdSearch(const QStringList& args, CommandIo& io); // search "WORDS" [--catalogue C] [--limit N] [--json] [DIR]
 int cmdPdf(const QStringList& args, CommandIo& io);      // pdf diseases|plants OUT.pdf [--template F] [--search F=P]

@@ -22,7 +22,9 @@ void usage(QTextStream& out) {
            "  import-jet ESKİ.tnv [KLASÖR] [--replace]\n"
            "                                      eski programın DATA.tnv dosyasını aktarır\n"
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
-           "                                      kataloğu şablonuyla PDF'ye yazar\n";
+           "                                      kataloğu şablonuyla PDF'ye yazar\n"
+           "  search \"SÖZCÜKLER\" [--catalogue diseases|plants] [--limit N] [--json] [KLASÖR]\n"
+           "                                      hastalık ve bitki metinlerinde arar\n";
 }
 } // namespace
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         code = cmdImportJet(args, io);
     else if (command == QLatin1String("pdf"))
         code = cmdPdf(args, io);
+    else if (command == QLatin1String("search"))
+        code = cmdSearch(args, io);
     else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
              command == QLatin1String("-h")) {
         usage(out);
