@@ -90,13 +90,15 @@ void FullTextIndex::rebuild(sqlite3* db) {
         SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
         for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
-            SqliteStatement::exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(tableName(*t))).toUtf8().constData());
+            SqliteStatement::exec(
+                db, QStringLiteral("DELETE FROM %1").arg(quoted(tableName(*t))).toUtf8().constData());
             const QStringList fields = textFields(*t);
             QStringList cols;
             for (const QString& f : fields)
                 cols << quoted(f);
-            SqliteStatement read(db, QStringLiteral("SELECT Id, %1 FROM %2")
-                                         .arg(cols.join(QLatin1Char(',')), quoted(t->name)));
+            SqliteStatement read(
+                db,
+                QStringLiteral("SELECT Id, %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(t->name)));
             Writer w(db, *t);
             QStringList texts;
             while (read.step()) {
@@ -216,8 +218,8 @@ qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalog
         return 0;
     qint64 n = 0;
     for (const TableDef* t : catalogues(catalogue)) {
-        SqliteStatement s(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1")
-                                  .arg(quoted(tableName(*t))));
+        SqliteStatement s(
+            db, QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(quoted(tableName(*t))));
         s.bindText(1, query.matchExpression());
         if (s.step())
             n += s.columnInt(0);

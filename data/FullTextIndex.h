@@ -24,7 +24,7 @@ public:
     struct Hit {
         const TableDef* table = nullptr;
         qint64 id = 0;
-        QString name; // GenelAdi
+        QString name;    // GenelAdi
         double rank = 0; // bm25: lower is better
         FullTextQuery::Snippet snippet;
     };

@@ -107,7 +107,8 @@ QString FullTextQuery::matchExpression() const {
 bool FullTextQuery::matchesWord(const QString& word) const {
     QString t, a;
     for (const Phrase& p : phrases_) {
-        const QString& w = p.exact ? (t.isNull() ? (t = turkish(word)) : t) : (a.isNull() ? (a = ascii(word)) : a);
+        const QString& w =
+            p.exact ? (t.isNull() ? (t = turkish(word)) : t) : (a.isNull() ? (a = ascii(word)) : a);
         for (int k = 0; k < p.tokens.size(); ++k) {
             const bool last = p.prefix && k == p.tokens.size() - 1;
             if (last ? w.startsWith(p.tokens[k]) : w == p.tokens[k])

@@ -54,15 +54,17 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
                     bool ok = false;
                     limit = v.toInt(&ok);
                     if (!ok || limit < 1 || limit > 10000)
-                        badArguments(QStringLiteral("--limit 1 ile 10000 arasında bir sayı olmalı, \"%1\" değil")
-                                         .arg(v));
+                        badArguments(
+                            QStringLiteral("--limit 1 ile 10000 arasında bir sayı olmalı, \"%1\" değil")
+                                .arg(v));
                 } else if (v == QLatin1String("diseases")) {
                     catalogue = FullTextIndex::Catalogue::Diseases;
                 } else if (v == QLatin1String("plants")) {
                     catalogue = FullTextIndex::Catalogue::Plants;
                 } else {
                     badArguments(
-                        QStringLiteral("--catalogue \"diseases\" ya da \"plants\" olmalı, \"%1\" değil").arg(v));
+                        QStringLiteral("--catalogue \"diseases\" ya da \"plants\" olmalı, \"%1\" değil")
+                            .arg(v));
                 }
             } else if (a == QLatin1String("--json")) {
                 json = true;
@@ -82,9 +84,10 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
         const QString path =
             QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("DATA.tnv"));
         if (!QFileInfo::exists(path))
-            throw Refusal{QStringLiteral("veritabanı bulunamadı: %1. Doğru klasörü verin ya da önce bir katalog "
-                                         "oluşturun: kelvora-db init")
-                              .arg(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))};
+            throw Refusal{
+                QStringLiteral("veritabanı bulunamadı: %1. Doğru klasörü verin ya da önce bir katalog "
+                               "oluşturun: kelvora-db init")
+                    .arg(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))};
 
         Connection connection(QStringLiteral("kelvora-db"), path);
         connection.open();
@@ -93,7 +96,8 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
             io.out << "Metin dizini yeniden kuruldu.\n";
             return int(NewCatalogue::Ok);
         }
-        const QList<FullTextIndex::Hit> hits = FullTextIndex::search(connection.handle(), words, catalogue, limit);
+        const QList<FullTextIndex::Hit> hits =
+            FullTextIndex::search(connection.handle(), words, catalogue, limit);
         const qint64 total = FullTextIndex::count(connection.handle(), words, catalogue);
         if (json) {
             QJsonArray results;
@@ -115,7 +119,8 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
             return int(NewCatalogue::Ok);
         }
         for (const auto& h : hits)
-            io.out << catalogueTitle(h) << '\t' << h.id << '\t' << h.name << '\t' << h.snippet.bracketed() << '\n';
+            io.out << catalogueTitle(h) << '\t' << h.id << '\t' << h.name << '\t' << h.snippet.bracketed()
+                   << '\n';
         if (total == 0)
             io.out << "Sonuç yok.\n";
         else if (total > hits.size())

@@ -340,9 +340,9 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             plant.text(10, note);
             const qint64 id = plant.run();
             keys.write(id, {&name, &latin, &local});
-            fullText.write(id, texts({&name, &latin, &local, o.memos ? &m[0] : nullptr, o.memos ? &m[1] : nullptr,
-                                      o.memos ? &m[2] : nullptr, o.memos ? &m[3] : nullptr,
-                                      o.memos ? &m[4] : nullptr, &note}));
+            fullText.write(id, texts({&name, &latin, &local, o.memos ? &m[0] : nullptr,
+                                      o.memos ? &m[1] : nullptr, o.memos ? &m[2] : nullptr,
+                                      o.memos ? &m[3] : nullptr, o.memos ? &m[4] : nullptr, &note}));
             ++counts.plants;
         }
         indexes.restore();

@@ -50,5 +50,5 @@ protected:
 private:
     QEventLoop* modalLoop_ = nullptr;
     TMetinAra* metinAra_ = nullptr; // made on first use
-    bool terminating_ = false; // "Kapat": the program ends without the closing step
+    bool terminating_ = false;      // "Kapat": the program ends without the closing step
 };

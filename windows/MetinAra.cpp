@@ -49,7 +49,8 @@ void TMetinAra::AramaKutusuChange() {
     const QString typed = AramaKutusu->text();
     hits_ = FullTextIndex::search(db, typed, FullTextIndex::Catalogue::Both, Limit);
     // Counting every match costs a pass over them all: only when the first page is full.
-    const qint64 total = hits_.size() < Limit ? hits_.size() : FullTextIndex::count(db, typed, FullTextIndex::Catalogue::Both);
+    const qint64 total =
+        hits_.size() < Limit ? hits_.size() : FullTextIndex::count(db, typed, FullTextIndex::Catalogue::Both);
 
     Sonuclar->clearContents();
     Sonuclar->setRowCount(int(hits_.size()));
@@ -80,7 +81,8 @@ void TMetinAra::AramaKutusuChange() {
     else if (total == 0)
         SonucSayisi->setText(QStringLiteral("Sonuç bulunamadı."));
     else if (total > hits_.size())
-        SonucSayisi->setText(QStringLiteral("%1 sonuç; en uygun %2 tanesi gösteriliyor.").arg(total).arg(hits_.size()));
+        SonucSayisi->setText(
+            QStringLiteral("%1 sonuç; en uygun %2 tanesi gösteriliyor.").arg(total).arg(hits_.size()));
     else
         SonucSayisi->setText(QStringLiteral("%1 sonuç.").arg(total));
 }

@@ -23,8 +23,9 @@ void fill(TestCatalogue& c) {
     };
     plant("Papatya", "Matricaria chamomilla", "Faydalari",
           "Öksürüğe ve mide ağrısına iyi gelir. Çay olarak içilir.");
-    plant("Ihlamur", "Tilia", "Kullanilis", "Kuru çiçekleri çay yapılır; soğuk algınlığında içilir. "
-                                            "İstanbul'da yetişir.");
+    plant("Ihlamur", "Tilia", "Kullanilis",
+          "Kuru çiçekleri çay yapılır; soğuk algınlığında içilir. "
+          "İstanbul'da yetişir.");
     plant("Kekik", "Thymus", "Bilesenleri",
           "Timol %40; \"yağ\" -- DROP TABLE Bitkiler; Öksürük ve bronşit için kullanılır.");
     plant("Dere Nanesi", "Mentha aquatica", "Notlar", "Cay kenarında yetişir.");
@@ -116,7 +117,8 @@ void TestFullText::finds() {
     Connection c(QStringLiteral("t"), catalogue.path());
     c.open();
     QCOMPARE(namesOf(c, typed), expected);
-    QCOMPARE(FullTextIndex::count(c.handle(), typed, FullTextIndex::Catalogue::Both), qint64(expected.size()));
+    QCOMPARE(FullTextIndex::count(c.handle(), typed, FullTextIndex::Catalogue::Both),
+             qint64(expected.size()));
     QCOMPARE(catalogue.count(QStringLiteral("Bitkiler")), 5); // the SQL text did nothing
 }
 
@@ -137,7 +139,9 @@ void TestFullText::snippetHighlightsTheMatchedWords() {
             // Text around the first match only; the HTML escapes what the record holds.
             QVERIFY(h.snippet.text.startsWith(u("… ")));
             QVERIFY(h.snippet.bracketed().contains(u("[Öksürük] [ve] bronşit için")));
-            QCOMPARE(h.snippet.html(), u("… yağ&quot; -- DROP TABLE Bitkiler; <b>Öksürük</b> <b>ve</b> bronşit için kullanılır."));
+            QCOMPARE(
+                h.snippet.html(),
+                u("… yağ&quot; -- DROP TABLE Bitkiler; <b>Öksürük</b> <b>ve</b> bronşit için kullanılır."));
         }
     }
     // Only a name matches: the snippet shows that name field.
@@ -185,7 +189,8 @@ void TestFullText::keptInStepByTheRecordSet() {
     rs.deleteRecord();
     QCOMPARE(namesOf(c, u("uykusuzluga")), QStringList());
     QSqlQuery q(catalogue.db());
-    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM Bitkiler)")));
+    QVERIFY(q.exec(
+        QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM Bitkiler)")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
 }
@@ -200,8 +205,10 @@ void TestFullText::otherProgramsAndRebuild() {
     QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
     QCOMPARE(namesOf(c, u("bronşit")), QStringList());
     // It adds and changes records without the index: found after a rebuild.
-    QVERIFY(q.exec(u("INSERT INTO Bitkiler (GenelAdi, Faydalari) VALUES ('Rezene', 'Gaz sancısına iyi gelir.')")));
-    QVERIFY(q.exec(u("UPDATE Bitkiler SET Notlar = 'Yaprakları salataya katılır.' WHERE GenelAdi = 'Papatya'")));
+    QVERIFY(q.exec(
+        u("INSERT INTO Bitkiler (GenelAdi, Faydalari) VALUES ('Rezene', 'Gaz sancısına iyi gelir.')")));
+    QVERIFY(
+        q.exec(u("UPDATE Bitkiler SET Notlar = 'Yaprakları salataya katılır.' WHERE GenelAdi = 'Papatya'")));
     QCOMPARE(namesOf(c, u("sancı")), QStringList());
     FullTextIndex::rebuild(c.handle());
     QCOMPARE(namesOf(c, u("sancı")), QStringList{u("Rezene")});
@@ -213,8 +220,8 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
     TestCatalogue catalogue;
     fill(catalogue);
     QSqlQuery q(catalogue.db());
-    for (const char* s : {"DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil", "DROP TABLE HastalikMetin",
-                          "DROP TABLE BitkilerMetin"})
+    for (const char* s : {"DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil",
+                          "DROP TABLE HastalikMetin", "DROP TABLE BitkilerMetin"})
         QVERIFY(q.exec(QString::fromLatin1(s)));
     Connection c(QStringLiteral("t"), catalogue.path());
     c.open();

@@ -51,8 +51,9 @@ private Q_SLOTS:
     }
 
     void sameResultsAsTheWindow() {
-        const Run r = kelvoraDb({QStringLiteral("search"), QStringLiteral("oksuruk"), QStringLiteral("--json"),
-                                 QStringLiteral("--limit"), QStringLiteral("5"), demo_.path()});
+        const Run r =
+            kelvoraDb({QStringLiteral("search"), QStringLiteral("oksuruk"), QStringLiteral("--json"),
+                       QStringLiteral("--limit"), QStringLiteral("5"), demo_.path()});
         QCOMPARE(r.exitCode, 0);
         const QJsonObject doc = json(r);
         const QJsonArray results = doc.value(QStringLiteral("results")).toArray();
@@ -76,23 +77,26 @@ private Q_SLOTS:
         QCOMPARE(results[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Öksürük"));
 
         // Plain text: one line per result, highlighted words in brackets, then the count.
-        const Run text = kelvoraDb({QStringLiteral("search"), QStringLiteral("öksürük"), QStringLiteral("--catalogue"),
-                                    QStringLiteral("plants"), QStringLiteral("--limit"), QStringLiteral("3")},
-                                   demo_.path());
+        const Run text =
+            kelvoraDb({QStringLiteral("search"), QStringLiteral("öksürük"), QStringLiteral("--catalogue"),
+                       QStringLiteral("plants"), QStringLiteral("--limit"), QStringLiteral("3")},
+                      demo_.path());
         QCOMPARE(text.exitCode, 0);
         const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         for (int i = 0; i < 3; ++i) {
             QVERIFY2(lines[i].startsWith(QStringLiteral("Bitki\t")), qPrintable(lines[i]));
-            QVERIFY2(lines[i].contains(QStringLiteral("[öksürük")) || lines[i].contains(QStringLiteral("[Öksürük")),
+            QVERIFY2(lines[i].contains(QStringLiteral("[öksürük")) ||
+                         lines[i].contains(QStringLiteral("[Öksürük")),
                      qPrintable(lines[i]));
         }
         QVERIFY2(lines[3].contains(QStringLiteral("sonuçtan ilk 3 tanesi")), qPrintable(lines[3]));
     }
 
     void catalogueFilterAndLiteralText() {
-        const Run d = kelvoraDb({QStringLiteral("search"), QStringLiteral("papatya"), QStringLiteral("--catalogue"),
-                                 QStringLiteral("diseases"), QStringLiteral("--json"), demo_.path()});
+        const Run d =
+            kelvoraDb({QStringLiteral("search"), QStringLiteral("papatya"), QStringLiteral("--catalogue"),
+                       QStringLiteral("diseases"), QStringLiteral("--json"), demo_.path()});
         QCOMPARE(d.exitCode, 0);
         const QJsonArray results = json(d).value(QStringLiteral("results")).toArray();
         QVERIFY(!results.isEmpty());
@@ -117,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(s.columnInt(0), 40);
         QCOMPARE(s.columnInt(1), 10);
         // Every plant found by a word of its own memo.
-        SqliteStatement first(c.handle(), QStringLiteral("SELECT Id, Faydalari FROM Bitkiler ORDER BY Id LIMIT 1"));
+        SqliteStatement first(c.handle(),
+                              QStringLiteral("SELECT Id, Faydalari FROM Bitkiler ORDER BY Id LIMIT 1"));
         QVERIFY(first.step());
         const QString words = first.column(1, true).toString().section(QLatin1Char(' '), 0, 2);
         bool found = false;
@@ -135,11 +140,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         QTest::newRow("no words") << QStringList{} << 2 << QStringLiteral("aranacak sözcükler verilmeli");
-        QTest::newRow("bad limit") << QStringList{QStringLiteral("a"), QStringLiteral("--limit"), QStringLiteral("0")}
+        QTest::newRow("bad limit") << QStringList{QStringLiteral("a"), QStringLiteral("--limit"),
+                                                  QStringLiteral("0")}
                                    << 2 << QStringLiteral("--limit 1 ile 10000");
-        QTest::newRow("bad catalogue") << QStringList{QStringLiteral("a"), QStringLiteral("--catalogue"),
-                                                      QStringLiteral("users")}
-                                       << 2 << QStringLiteral("\"diseases\" ya da \"plants\"");
+        QTest::newRow("bad catalogue")
+            << QStringList{QStringLiteral("a"), QStringLiteral("--catalogue"), QStringLiteral("users")} << 2
+            << QStringLiteral("\"diseases\" ya da \"plants\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("a"), QStringLiteral("--fuzzy")} << 2
                                         << QStringLiteral("bilinmeyen seçenek");
         QTest::newRow("no catalogue") << QStringList{QStringLiteral("a"), QStringLiteral("/nonexistent")} << 1

@@ -69,7 +69,7 @@ private Q_SLOTS:
             QVERIFY(w && w->isVisible());
             QCOMPARE(w->windowTitle(), u("Metinde Ara"));
             QVERIFY(QTest::qWaitForWindowActive(w));
-            focused = QApplication::focusWidget() == w->AramaKutusu;
+            focused = QTest::qWaitFor([&] { return QApplication::focusWidget() == w->AramaKutusu; });
 
             type(w->AramaKutusu, u("öksürük"));
             typedRows = rows(w);
@@ -92,6 +92,8 @@ private Q_SLOTS:
             w->activateWindow();
             const int diseaseRow = int(rows(w).indexOf(u("Hastalık/Öksürük")));
             const QRect cell = w->Sonuclar->visualRect(w->Sonuclar->model()->index(diseaseRow, 2));
+            // A double-click as the system delivers it: a click, then the second press as a double-click.
+            QTest::mouseClick(w->Sonuclar->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(w->Sonuclar->viewport(), Qt::LeftButton, {}, cell.center());
             diseaseShown = HBilgi1->ADOQuery1.asString(QStringLiteral("GenelAdi"));
             diseaseForward = HBilgi1->isVisible() && QTest::qWaitForWindowActive(HBilgi1);
