@@ -20,6 +20,11 @@ bool tableExists(sqlite3* db, const QString& name) {
     s.bindText(1, name);
     return s.step();
 }
+
+bool indexExists(sqlite3* db) {
+    return tableExists(db, FullTextIndex::tableName(Schema::diseases())) &&
+           tableExists(db, FullTextIndex::tableName(Schema::plants()));
+}
 } // namespace
 
 bool FullTextIndex::covers(const TableDef& table) {
@@ -38,22 +43,22 @@ QStringList FullTextIndex::textFields(const TableDef& table) {
     return out;
 }
 
+QStringList FullTextIndex::createStatements(const TableDef& t) {
+    const QString fts = tableName(t);
+    // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
+    // them. Prefixes of two and three letters are indexed for the first keystrokes.
+    return {QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
+                           "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                .arg(quoted(fts)),
+            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
+                .arg(quoted(fts), QLatin1String(RankFunction)),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
+                           "DELETE FROM %3 WHERE rowid = old.Id; END")
+                .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts))};
+}
+
 QStringList FullTextIndex::createStatements() {
-    QStringList out;
-    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
-        const QString fts = tableName(*t);
-        // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
-        // them. Prefixes of two and three letters are indexed for the first keystrokes.
-        out << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
-                              "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
-                   .arg(quoted(fts));
-        out << QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
-                   .arg(quoted(fts), QLatin1String(RankFunction));
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
-                              "DELETE FROM %3 WHERE rowid = old.Id; END")
-                   .arg(quoted(fts + QStringLiteral("_sil")), quoted(t->name), quoted(fts));
-    }
-    return out;
+    return createStatements(Schema::diseases()) + createStatements(Schema::plants());
 }
 
 sqlite3* FullTextIndex::handle(QSqlDatabase& db) {
@@ -64,7 +69,7 @@ sqlite3* FullTextIndex::handle(QSqlDatabase& db) {
 }
 
 void FullTextIndex::ensure(sqlite3* db) {
-    if (!db || tableExists(db, tableName(Schema::plants())))
+    if (!db || indexExists(db))
         return;
     // A file without the catalogue's tables is refused elsewhere, with its own message.
     if (!tableExists(db, Schema::diseases().name) || !tableExists(db, Schema::plants().name))
@@ -72,11 +77,8 @@ void FullTextIndex::ensure(sqlite3* db) {
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
         // Another program may have added it while this one waited for the write lock.
-        if (!tableExists(db, tableName(Schema::plants()))) {
-            for (const QString& s : createStatements())
-                SqliteStatement::exec(db, s.toUtf8().constData());
+        if (!indexExists(db))
             rebuild(db);
-        }
         SqliteStatement::exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -90,8 +92,13 @@ void FullTextIndex::rebuild(sqlite3* db) {
         SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
         for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
-            SqliteStatement::exec(
-                db, QStringLiteral("DELETE FROM %1").arg(quoted(tableName(*t))).toUtf8().constData());
+            // Made anew rather than emptied: faster than deleting every row, and it mends a damaged index.
+            const QString fts = tableName(*t);
+            const QStringList drop{
+                QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(fts + QStringLiteral("_sil"))),
+                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts))};
+            for (const QString& s : drop + createStatements(*t))
+                SqliteStatement::exec(db, s.toUtf8().constData());
             const QStringList fields = textFields(*t);
             QStringList cols;
             for (const QString& f : fields)

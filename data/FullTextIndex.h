@@ -35,11 +35,12 @@ public:
     static QStringList textFields(const TableDef& table);
     // The statements that create the index of an empty catalogue (part of Schema::createStatements).
     static QStringList createStatements();
+    static QStringList createStatements(const TableDef& table);
 
     // Creates and fills the index of a catalogue made before it existed, in one transaction; does nothing
     // when it is there. Costs one read of every text of both catalogues, once.
     static void ensure(sqlite3* db);
-    // Empties and refills the index from the tables, in the caller's transaction if one is open.
+    // Makes the index anew from the tables, in the caller's transaction if one is open.
     static void rebuild(sqlite3* db);
 
     // Writes one record's row (insert or replace); texts in textFields() order. Inside the caller's
