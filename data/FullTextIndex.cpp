@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <sqlite3.h>
+#include <unordered_set>
 
 namespace {
 QString quoted(const QString& name) {
@@ -180,13 +181,37 @@ QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& type
         return hits;
     const QString expression = query.matchExpression();
     for (const TableDef* t : catalogues(catalogue)) {
-        SqliteStatement s(db, QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank "
-                                             "LIMIT ?2")
-                                  .arg(quoted(tableName(*t))));
-        s.bindText(1, expression);
-        s.bindInt(2, limit);
-        while (s.step())
-            hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
+        const QString fts = quoted(tableName(*t));
+        const auto ranked = [&](const QString& match) {
+            SqliteStatement s(db, QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank "
+                                                 "LIMIT ?2")
+                                      .arg(fts));
+            s.bindText(1, match);
+            s.bindInt(2, limit);
+            while (s.step())
+                hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
+        };
+        // Ranking scores every match: bounded only while the matches are few. A word in most records is
+        // ranked among the records it names; the other places follow in catalogue order.
+        SqliteStatement probe(
+            db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
+        probe.bindText(1, expression);
+        probe.bindInt(2, RankedMatches);
+        if (!probe.step()) {
+            ranked(expression);
+            continue;
+        }
+        const qsizetype before = hits.size();
+        ranked(query.matchExpression(true));
+        std::unordered_set<qint64> named;
+        for (qsizetype i = before; i < hits.size(); ++i)
+            named.insert(hits[i].id);
+        SqliteStatement rest(db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
+        rest.bindText(1, expression);
+        rest.bindInt(2, limit + qint64(named.size()));
+        while (rest.step() && hits.size() - before < limit)
+            if (!named.count(rest.columnInt(0)))
+                hits.append({t, rest.columnInt(0), {}, 0.0, {}}); // after every ranked one (bm25 < 0)
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
     if (hits.size() > limit)
@@ -219,17 +244,25 @@ QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& type
     return hits;
 }
 
-qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue) {
+qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap) {
     const FullTextQuery query(typed);
     if (query.isEmpty() || !db)
         return 0;
     qint64 n = 0;
     for (const TableDef* t : catalogues(catalogue)) {
         SqliteStatement s(
-            db, QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(quoted(tableName(*t))));
+            db, cap < 0
+                    ? QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(quoted(tableName(*t)))
+                    : QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 "
+                                     "MATCH ?1 LIMIT ?2)")
+                          .arg(quoted(tableName(*t))));
         s.bindText(1, query.matchExpression());
+        if (cap >= 0)
+            s.bindInt(2, cap + 1 - n);
         if (s.step())
             n += s.columnInt(0);
+        if (cap >= 0 && n > cap)
+            break;
     }
     return n;
 }

@@ -52,8 +52,13 @@ public:
     // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
     // unsearchable text finds nothing.
     static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit);
-    // How many records match in all (the result count shown beside the first results).
-    static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue);
+    // How many records match in all (the result count shown beside the first results); with cap >= 0 it
+    // stops counting past cap (and returns cap + 1).
+    static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap = -1);
+
+    // Matches of a catalogue beyond which a search ranks only the records whose names match, then lists
+    // the rest in catalogue order: ranking scores every match, so its cost grows with them.
+    static constexpr int RankedMatches = 20000;
 
     static sqlite3* handle(QSqlDatabase& db);
 

@@ -15,6 +15,23 @@ bool typedWithDiacritics(const QString& segment) {
     return false;
 }
 
+QChar turkishChar(QChar c) {
+    if (c == QChar(0x0130)) // İ
+        return QLatin1Char('i');
+    if (c == QLatin1Char('I'))
+        return QChar(0x0131); // ı
+    return c.toLower();
+}
+
+// Of a Turkish-folded character.
+QChar asciiChar(QChar c) {
+    if (c == QChar(0x0131))
+        return QLatin1Char('i');
+    if (c.decompositionTag() == QChar::Canonical)
+        return c.decomposition().at(0);
+    return c;
+}
+
 QString ftsString(const QStringList& tokens) {
     // Tokens hold letters and digits only; doubling quotes is the FTS5 rule should that ever change.
     QString s = tokens.join(QLatin1Char(' '));
@@ -96,19 +113,19 @@ FullTextQuery::FullTextQuery(const QString& typedText) {
         phrases_[k].prefix = false;
 }
 
-QString FullTextQuery::matchExpression() const {
+QString FullTextQuery::matchExpression(bool namesOnly) const {
     QStringList parts;
     for (const Phrase& p : phrases_)
-        parts << (p.exact ? QStringLiteral("{ad metin} : ") : QStringLiteral("{ad_a metin_a} : ")) +
+        parts << (namesOnly
+                      ? (p.exact ? QStringLiteral("{ad} : ") : QStringLiteral("{ad_a} : "))
+                      : (p.exact ? QStringLiteral("{ad metin} : ") : QStringLiteral("{ad_a metin_a} : "))) +
                      ftsString(p.tokens) + (p.prefix ? QStringLiteral(" *") : QString());
     return parts.join(QStringLiteral(" AND "));
 }
 
-bool FullTextQuery::matchesWord(const QString& word) const {
-    QString t, a;
+bool FullTextQuery::matchesWord(QStringView turkishWord, QStringView asciiWord) const {
     for (const Phrase& p : phrases_) {
-        const QString& w =
-            p.exact ? (t.isNull() ? (t = turkish(word)) : t) : (a.isNull() ? (a = ascii(word)) : a);
+        const QStringView w = p.exact ? turkishWord : asciiWord;
         for (int k = 0; k < p.tokens.size(); ++k) {
             const bool last = p.prefix && k == p.tokens.size() - 1;
             if (last ? w.startsWith(p.tokens[k]) : w == p.tokens[k])
@@ -124,9 +141,16 @@ FullTextQuery::Snippet FullTextQuery::snippet(const QStringList& texts, int firs
     QList<int> bestHits;
     for (int f = 0; f < texts.size(); ++f) {
         const auto ws = words(texts[f]);
+        // Folded a character at a time, so that a word's place in them is its place in the text.
+        QString t = texts[f], a = texts[f];
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            t[i] = turkishChar(t[i]);
+            a[i] = asciiChar(t[i]);
+        }
         QList<int> hits;
         for (int k = 0; k < ws.size(); ++k)
-            if (matchesWord(texts[f].mid(ws[k].first, ws[k].second)))
+            if (matchesWord(QStringView(t).mid(ws[k].first, ws[k].second),
+                            QStringView(a).mid(ws[k].first, ws[k].second)))
                 hits << k;
         // A body field wins over the names whenever it holds a word at all.
         const int score = int(hits.size()) + (f >= firstBodyField && !hits.isEmpty() ? 1'000'000 : 0);

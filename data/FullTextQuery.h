@@ -18,8 +18,8 @@ public:
     explicit FullTextQuery(const QString& typed);
 
     bool isEmpty() const { return phrases_.isEmpty(); }
-    // Empty when nothing searchable was typed.
-    QString matchExpression() const;
+    // Empty when nothing searchable was typed. namesOnly: matched in the name columns alone.
+    QString matchExpression(bool namesOnly = false) const;
 
     struct Snippet {
         QString text;
@@ -38,7 +38,7 @@ public:
     // Start and length of every word, split as the index's tokenizer splits (letters and digits).
     static QList<QPair<int, int>> words(const QString& text);
 
-    static constexpr int SnippetWords = 20;
+    static constexpr int SnippetWords = 12;
 
 private:
     struct Phrase {
@@ -46,6 +46,6 @@ private:
         bool exact = false; // Turkish columns, else the columns without diacritics
         bool prefix = false;
     };
-    bool matchesWord(const QString& word) const;
+    bool matchesWord(QStringView turkishWord, QStringView asciiWord) const;
     QList<Phrase> phrases_;
 };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 
 namespace {
 RecordSet* indexRecordSet(const TableDef* table) {
@@ -48,9 +49,10 @@ void TMetinAra::AramaKutusuChange() {
     sqlite3* db = rs ? rs->connection().handle() : nullptr;
     const QString typed = AramaKutusu->text();
     hits_ = FullTextIndex::search(db, typed, FullTextIndex::Catalogue::Both, Limit);
-    // Counting every match costs a pass over them all: only when the first page is full.
-    const qint64 total =
-        hits_.size() < Limit ? hits_.size() : FullTextIndex::count(db, typed, FullTextIndex::Catalogue::Both);
+    // Counting every match costs a pass over them all: only when the first page is full, and only so far.
+    const qint64 total = hits_.size() < Limit
+                             ? hits_.size()
+                             : FullTextIndex::count(db, typed, FullTextIndex::Catalogue::Both, CountCap);
 
     Sonuclar->clearContents();
     Sonuclar->setRowCount(int(hits_.size()));
@@ -80,6 +82,10 @@ void TMetinAra::AramaKutusuChange() {
         SonucSayisi->clear();
     else if (total == 0)
         SonucSayisi->setText(QStringLiteral("Sonuç bulunamadı."));
+    else if (total > CountCap)
+        SonucSayisi->setText(QStringLiteral("%1 sonuçtan çok; en uygun %2 tanesi gösteriliyor.")
+                                 .arg(QLocale(QLocale::Turkish).toString(CountCap))
+                                 .arg(hits_.size()));
     else if (total > hits_.size())
         SonucSayisi->setText(
             QStringLiteral("%1 sonuç; en uygun %2 tanesi gösteriliyor.").arg(total).arg(hits_.size()));

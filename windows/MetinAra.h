@@ -14,6 +14,7 @@ public:
     explicit TMetinAra(QWidget* parent = nullptr);
 
     static constexpr int Limit = 50;
+    static constexpr int CountCap = 10000; // counted no further: "10.000 sonuçtan çok"
 
     void AramaKutusuChange();
     void openResult(int row); // the index window on the record of that result row
