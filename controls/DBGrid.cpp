@@ -167,7 +167,10 @@ void DBGrid::followCursor() {
         }
         return;
     }
-    const QModelIndex target = model_->index(row, cur.isValid() ? cur.column() : firstVisualColumn());
+    // A new row starts in the first column, whichever column the user was in before.
+    const bool newRow = model_->isInsertRow(row) && (!cur.isValid() || cur.row() != row);
+    const QModelIndex target =
+        model_->index(row, cur.isValid() && !newRow ? cur.column() : firstVisualColumn());
     if (cur != target || !selectionModel()->isSelected(target)) {
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
         if (selectionBehavior() == SelectRows)
@@ -241,7 +244,28 @@ void DBGrid::commitData(QWidget* editor) {
         refused_ = !commitEditor();
 }
 
+bool DBGrid::atLastCell(const QModelIndex& index) const {
+    return index.isValid() && index.row() == model_->rowCount() - 1 && index.column() == lastVisualColumn();
+}
+
+// Tab from the last cell of the last row: the row is finished, so what was typed into it is saved (a
+// refusal is shown and the row stays as typed), but no further row is added: Insert, or Down on the last
+// row, adds one.
+void DBGrid::saveAtEnd() {
+    RecordSet* rs = recordSet();
+    if (rs && rs->isEditing() && rs->modified())
+        guarded([&] { rs->post(); });
+}
+
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    RecordSet* rs = recordSet();
+    if (editor == editor_ && !refused_ && hint == QAbstractItemDelegate::EditNextItem &&
+        atLastCell(editIndex_) && rs && !(rs->state() == DataSetState::Insert && !rs->modified())) {
+        // Nowhere further to go: close the editor here rather than reopen it on the same cell.
+        closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        saveAtEnd();
+        return;
+    }
     if (editor == editor_ && refused_) {
         // Nothing typed is dropped: the refused text stays in the cell for the user to correct.
         refused_ = false;
@@ -334,8 +358,8 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
 
 // Keyboard moves go through the record set: the grid shows whichever row the cursor actually reaches.
 // Up and Down are the record set's prior and next, so the edges behave as there (a next on the last row
-// sets the end mark). With editing on, Down on the last row and Tab from the last cell append, and an
-// untouched new row is left by Up (cancelled) but not followed by another.
+// sets the end mark). With editing on, Down on the last row appends, Tab from the last cell of the last row
+// saves but does not append, and an untouched new row is left by Up (cancelled) but not followed by another.
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     RecordSet* rs = recordSet();
     const QModelIndex cur = currentIndex();
@@ -369,7 +393,7 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
             if (untouchedInsert)
                 return here(column);
             if (model_->cursorRow() == lastRow)
-                return run(append, column);
+                return run(append, firstVisualColumn());
             break;
         case MoveUp:
             if (untouchedInsert)
@@ -382,7 +406,8 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
                 return run([&] { rs->next(); }, firstVisualColumn());
             if (untouchedInsert)
                 return model_->index(cur.row(), firstVisualColumn());
-            return run(append, firstVisualColumn());
+            saveAtEnd();
+            return cur;
         case MovePrevious:
             if (visual > 0)
                 return model_->index(cur.row(), h->logicalIndex(visual - 1));

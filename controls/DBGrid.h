@@ -12,9 +12,10 @@
 // A grid over a record set's result. It reads only the rows it shows. The current row follows the record
 // set's cursor and a click (or a cursor key) moves the cursor. Ctrl+Delete asks "Delete record?" and
 // deletes; Esc cancels a pending insert or edit; an untouched insert is cancelled when the grid loses
-// the focus. With in-place editing on: typing or F2 edits a cell, Tab moves from cell to cell, Insert,
-// Down on the last row and Tab from the last cell append, the first Esc restores the cell and the next
-// cancels the record; moving to another row saves it. A save or move made elsewhere first writes the
+// the focus. With in-place editing on: typing or F2 edits a cell, Tab moves from cell to cell, Insert and
+// Down on the last row append (the new row starts in the first column), Tab from the last cell of the last
+// row saves the row but adds none, the first Esc restores the cell and the next cancels the record; moving
+// to another row saves it. A save or move made elsewhere first writes the
 // cell being typed (the grid is one of its data source's field editors); a refusal stops it.
 class DBGrid : public QTableView, private FieldEditor {
     Q_OBJECT
@@ -75,6 +76,8 @@ private:
     void beginCellChange();  // the first change typed into a cell puts the record into edit state
     void cancelOnExit();     // drops an untouched insert once the focus has left the grid
     void confirmAndDelete();
+    bool atLastCell(const QModelIndex& index) const;
+    void saveAtEnd();
     int firstVisualColumn() const;
     int lastVisualColumn() const;
 

@@ -33,6 +33,7 @@ bool isMetafile(const QByteArray& b) {
 DBImage::DBImage(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setMinimumSize(16, 16);
+    setAccessibleName(QStringLiteral("Resim"));
 }
 
 DBImage::~DBImage() = default;

@@ -3,6 +3,8 @@
 #include "Guard.h"
 #include "TurkishText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -21,6 +23,24 @@ qint64 monotonicMs() {
     if (!t.isValid())
         t.start();
     return t.elapsed();
+}
+
+// What a screen reader meets: a drop-down list, named by its label (the buddy's caption), whose value is
+// the chosen name.
+class AccessibleLookup : public QAccessibleWidget {
+public:
+    explicit AccessibleLookup(QWidget* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<const DBLookupComboBox*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleLookup(const QString& className, QObject* object) {
+    if (className == QLatin1String("DBLookupComboBox") && object && object->isWidgetType())
+        return new AccessibleLookup(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -86,6 +106,8 @@ QVariant LookupListModel::data(const QModelIndex& index, int role) const {
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent)
     : QWidget(parent), clock(monotonicMs), model_(new LookupListModel(this)) {
+    static const bool accessible = (QAccessible::installFactory(accessibleLookup), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -168,6 +190,8 @@ void DBLookupComboBox::selectCurrent() {
     key_ = value;
     text_ = locateKey() ? rs->asString(listField_) : QString();
     update();
+    QAccessibleValueChangeEvent changed(this, text_);
+    QAccessible::updateAccessibility(&changed);
 }
 
 int DBLookupComboBox::findPrefix(const QString& prefix) const {
@@ -268,6 +292,8 @@ void DBLookupComboBox::closeUp(bool accept) {
     key_ = value;
     text_ = locateKey() ? rs->asString(listField_) : QString();
     update();
+    QAccessibleValueChangeEvent changed(this, text_);
+    QAccessible::updateAccessibility(&changed);
 }
 
 bool DBLookupComboBox::popupKey(QKeyEvent* e) {

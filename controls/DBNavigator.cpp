@@ -86,7 +86,9 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         const auto b = Button(i);
         auto* tb = new QToolButton(this);
         tb->setObjectName(QString::fromLatin1(names.valueToKey(b)));
+        // What a screen reader says for the button, and the tooltip for a sighted user.
         tb->setToolTip(hint(b));
+        tb->setAccessibleName(hint(b));
         tb->setIcon(glyph(b, ink));
         tb->setFocusPolicy(Qt::NoFocus);
         tb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -99,6 +101,7 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         connect(tb, &QToolButton::clicked, this, [this, b] { press(b); });
         buttons_.append(tb);
     }
+    setAccessibleName(QStringLiteral("Kayıt düğmeleri"));
     setVisibleButtons({First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh});
     updateEnabled();
 }
@@ -116,11 +119,11 @@ QString DBNavigator::hint(Button b) {
     case Last:
         return QStringLiteral("Son kayıt");
     case Insert:
-        return QStringLiteral("Yeni kayıt");
+        return QStringLiteral("Kayıt ekle");
     case Delete:
         return QStringLiteral("Kaydı sil");
     case Edit:
-        return QStringLiteral("Düzenle");
+        return QStringLiteral("Kaydı düzenle");
     case Post:
         return QStringLiteral("Kaydet");
     case Cancel:

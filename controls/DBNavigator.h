@@ -29,7 +29,7 @@ public:
     void setFlat(bool flat);
     bool isFlat() const { return flat_; }
     QToolButton* button(Button b) const; // every button exists; those not named are hidden
-    static QString hint(Button b);       // its tooltip ("İlk kayıt", ...)
+    static QString hint(Button b);       // its tooltip and accessible name ("İlk kayıt", ...)
 
     std::function<void(Button)> onClick; // after each button's action that did not throw
 

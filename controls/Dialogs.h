@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -37,6 +38,13 @@ public:
 
     static Dialogs& instance();
     static void install(Dialogs* dialogs); // nullptr restores the real dialogs; not owned
+
+    // A dialog of fixed size: title bar with system menu and close only, so that no window manager
+    // offers to maximise or resize it. Used by the About box and the user list; a QMessageBox sets its own
+    // (title, system menu and close) and its fixed size itself.
+    static constexpr Qt::WindowFlags FixedSizeDialog =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
     // The program's standard boxes.
     static QString applicationTitle();                       // "Kelvora"

@@ -11,8 +11,38 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+namespace {
+Connection::BusyHook busyHook;
+} // namespace
+
+void Connection::setBusyHook(BusyHook hook) {
+    busyHook = std::move(hook);
+}
+
+// Replaces SQLite's own busy timeout (one blocking sleep loop) with the same wait in steps, so that the
+// program can repaint and say that it is waiting. The outcome is that of the timeout: the lock, or
+// SQLITE_BUSY after BusyTimeoutMs.
+int Connection::onBusy(void* connection, int calls) {
+    auto* c = static_cast<Connection*>(connection);
+    if (calls == 0)
+        c->busySince_.start();
+    const qint64 waited = c->busySince_.elapsed();
+    if (waited >= BusyTimeoutMs)
+        return 0;
+    if (busyHook && !c->inBusyHook_) {
+        c->inBusyHook_ = true;
+        busyHook(static_cast<int>(waited));
+        c->inBusyHook_ = false;
+    }
+    const qint64 left = BusyTimeoutMs - c->busySince_.elapsed();
+    if (left > 0)
+        sqlite3_sleep(static_cast<int>(std::min<qint64>(BusyStepMs, left)));
+    return 1;
+}
 
 Connection::Connection(QString name, QString fileName)
     : name_(std::move(name)), fileName_(std::move(fileName)),
@@ -81,6 +111,7 @@ void Connection::open() {
     db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db_.open())
         throw DatabaseError(QStringLiteral("Veritabanı açılamadı: %1").arg(db_.lastError().text()));
+    sqlite3_busy_handler(handle(), &Connection::onBusy, this);
     QSqlQuery q(db_);
     // Reading the schema proves the file really is a database (a damaged one fails here, before any write).
     if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next()) {

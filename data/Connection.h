@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
 // The program's one database connection (the login window's ADOConnection1): DATA.tnv in the
-// working directory, SQLite in WAL mode with a busy timeout. It never creates the file or its tables.
+// working directory, SQLite in WAL mode. It never creates the file or its tables. While another program
+// holds the write lock, a write waits up to BusyTimeoutMs in short steps, calling the busy hook between
+// them, and then fails with the engine's "locked" error.
 class Connection {
 public:
     explicit Connection(QString name = QStringLiteral("ADOConnection1"),
@@ -28,6 +32,15 @@ public:
     sqlite3* handle() const; // the raw handle for the hot paths; nullptr while closed
 
     static constexpr int BusyTimeoutMs = 5000;
+    static constexpr int BusyStepMs = 20;
+
+    // Called between the steps of a wait for the write lock, with the time waited so far: lets the program
+    // show that it is waiting. It must not use the waiting connection (SQLite forbids it) and must not
+    // throw. One hook for the whole program; empty by default.
+    using BusyHook = std::function<void(int waitedMs)>;
+    static void setBusyHook(BusyHook hook);
+    // True while this connection's busy hook runs: reads that would use the connection must wait.
+    bool waitingForLock() const { return inBusyHook_; }
 
     // True while a record set's read batch holds a read snapshot open on this connection.
     bool readBatchOpen = false;
@@ -41,6 +54,7 @@ public:
     void ensureLogFilesOnDisk();
 
 private:
+    static int onBusy(void* connection, int calls);
     struct FileId {
         quint64 dev = 0;
         quint64 ino = 0;
@@ -54,6 +68,8 @@ private:
     QString fileName_;
     QString connectionName_;
     QSqlDatabase db_;
+    QElapsedTimer busySince_;
+    bool inBusyHook_ = false;
     QString openedPath_; // absolute, while open
     FileId wal_, shm_;   // as they were when the engine opened them
 };

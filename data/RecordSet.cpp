@@ -475,6 +475,7 @@ void RecordSet::post() {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
     notify(&RecordSetObserver::updateRecord);
+    beforePost.fire();
     const bool inserting = state_ == DataSetState::Insert;
     writeRecord();
     state_ = DataSetState::Browse;
@@ -688,6 +689,8 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
         return {};
     const int page = row / PageSize;
     auto it = pages_.find(page);
+    if (it == pages_.end() && connection_.waitingForLock())
+        return {}; // a repaint during a wait for the lock: the connection must not be used
     if (it == pages_.end()) {
         if (pages_.size() >= MaxPages)
             pages_.clear();

@@ -141,6 +141,9 @@ public:
     void removeObserver(RecordSetObserver* o);
 
     RecordSetEvent afterInsert, afterEdit, afterPost, afterCancel, afterDelete, afterScroll;
+    // Runs once the typed text is in the fields and before anything is written; a throw refuses the save
+    // and leaves the record in its state with everything typed.
+    RecordSetEvent beforePost;
 
 private:
     struct Query;

@@ -1,7 +1,9 @@
 // Draws the program's own pictures into resources/pictures/. They are committed, so the build does not
-// need this; run it again after changing a picture:
-//   g++ -std=c++20 -fPIC resources/draw_pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o
-//   /tmp/draw_pictures QT_QPA_PLATFORM=offscreen /tmp/draw_pictures resources/pictures
+// need them drawn; run it again after changing a picture:
+//   cmake --build build --target draw_pictures
+//   QT_QPA_PLATFORM=offscreen build/resources/draw_pictures resources/pictures
+// With --icons DIR it draws only the program icon, in the desktop's usual sizes, as a hicolor icon theme
+// tree (DIR/16x16/apps/kelvora.png, ...); the build does that for the installed tree.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -275,10 +277,21 @@ bool save(const QImage& img, const QString& dir, const char* name, const char* f
     }
     return true;
 }
+
+int drawIcons(const QString& themeDir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(themeDir).arg(size);
+        if (!QDir().mkpath(dir) || !save(programIcon(size), dir, "kelvora.png"))
+            return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--icons")
+        return drawIcons(QString::fromLocal8Bit(argv[2]));
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources/pictures");
     QDir().mkpath(dir);
     bool ok = true;

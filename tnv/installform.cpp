@@ -45,11 +45,11 @@ QString stringValue(const QString& s) {
     return out;
 }
 
-// The program as the Exec key's first argument: quoted, with the characters the quoting reserves escaped,
+// One argument of the Exec key: quoted, with the characters the quoting reserves escaped,
 // then escaped once more as a string value; a literal percent sign is doubled.
-QString execArgument(const QString& path) {
+QString execArgument(const QString& argument) {
     QString quoted = QStringLiteral("\"");
-    for (QChar c : path) {
+    for (QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
@@ -58,23 +58,18 @@ QString execArgument(const QString& path) {
     return stringValue(quoted).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
+// The packaged launcher's entry (the same template), pointing at this program and starting it on the
+// catalogue in workDir; empty when the template cannot be read.
 QByteArray desktopEntry(const QString& program, const QString& workDir, const QString& icon) {
-    const QString text =
-        QStringLiteral("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Version=1.5\n"
-                       "Name=Kelvora\n"
-                       "GenericName=Bitkisel Tedavi Başvuru Kitabı\n"
-                       "Comment=Hastalıklar ve şifalı bitkiler kataloğu\n"
-                       "Keywords=bitki;şifalı;hastalık;tedavi;herbal;\n"
-                       "TryExec=%1\n"
-                       "Exec=%2\n"
-                       "Path=%3\n"
-                       "Icon=%4\n"
-                       "Terminal=false\n"
-                       "StartupNotify=true\n"
-                       "Categories=Education;Science;MedicalSoftware;\n")
-            .arg(stringValue(program), execArgument(program), stringValue(workDir), stringValue(icon));
+    QFile in(QStringLiteral(":/tnv/kelvora.desktop.in"));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace(QLatin1String("@TRYEXEC@"), stringValue(program))
+        .replace(QLatin1String("@EXEC@"),
+                 execArgument(program) + QStringLiteral(" --katalog ") + execArgument(workDir))
+        .replace(QLatin1String("@ICON@"), stringValue(icon));
+    text += QStringLiteral("Path=%1\n").arg(stringValue(workDir));
     return text.toUtf8();
 }
 
@@ -137,7 +132,10 @@ extern "C" TNV_API int _installform(void) {
         say(TNV_ERROR, QStringLiteral("Başlatıcı kurulamadı: %1. Hiçbir dosya yazılmadı.").arg(error));
         return TNV_FAILED;
     }
-    if (!writeFile(desktopPath, desktopEntry(program, workDir, iconPath), error)) {
+    const QByteArray entry = desktopEntry(program, workDir, iconPath);
+    if (entry.isEmpty())
+        error = QStringLiteral("başlatıcı kalıbı okunamadı");
+    if (entry.isEmpty() || !writeFile(desktopPath, entry, error)) {
         if (!iconExisted)
             QFile::remove(iconPath); // leave nothing half-installed behind
         say(TNV_ERROR, QStringLiteral("Başlatıcı kurulamadı: %1.").arg(error));

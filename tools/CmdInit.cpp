@@ -4,11 +4,9 @@
 #include "DatabaseError.h"
 #include "DemoCatalogue.h"
 #include "NewCatalogue.h"
-#include "PasswordHash.h"
+#include "UserRules.h"
 
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <sodium.h>
 
 namespace {
@@ -34,14 +32,6 @@ QString readablePassword() {
     return password;
 }
 
-void insertUser(QSqlDatabase& db, const QString& name, const QString& password) {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO Kullanici (\"User\", Pass) VALUES (?, ?)"));
-    q.addBindValue(name);
-    q.addBindValue(PasswordHash::hash(password));
-    if (!q.exec())
-        throw DatabaseError(QStringLiteral("Kullanıcı %1 yazılamadı: %2").arg(name, q.lastError().text()));
-}
 } // namespace
 
 int cmdInit(const QStringList& args, CommandIo& io) {
@@ -78,7 +68,7 @@ int cmdDemo(const QStringList& args, CommandIo& io) {
         DemoCatalogue::Counts counts;
         const NewCatalogue::Result r = NewCatalogue::create(options, [&](QSqlDatabase& db) {
             counts = DemoCatalogue::fill(db);
-            insertUser(db, QStringLiteral("admin"), password);
+            UserRules::insert(db, QStringLiteral("admin"), password);
         });
         io.out << "Örnek katalog oluşturuldu: " << r.path << "\n"
                << "  " << counts.plants << " bitki (" << counts.pictures << " tanesi resimli), "

@@ -5,7 +5,8 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
-#include "Schema.h"
+#include "UserNames.h"
+#include "UserRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,12 +101,9 @@ QString askHidden(CommandIo& io, const QString& prompt) {
 }
 
 void checkLength(const QString& password) {
-    if (password.size() > PasswordHash::MaxPasswordLength)
-        refuse(
-            QStringLiteral("parola %1 karakter; en çok %2 karakter olabilir, çünkü giriş penceresinin şifre "
-                           "alanı daha uzununu alamaz. Hiçbir şey değiştirilmedi.")
-                .arg(password.size())
-                .arg(PasswordHash::MaxPasswordLength));
+    const QString problem = UserRules::passwordProblem(password);
+    if (!problem.isEmpty())
+        refuse(problem + QStringLiteral(" Hiçbir şey değiştirilmedi."));
 }
 
 QString readPassword(CommandIo& io, bool fromStdin) {
@@ -180,17 +178,8 @@ Arguments parse(const QStringList& args) {
 }
 
 void checkName(const QString& name) {
-    const int width = Schema::users().field(QStringLiteral("User"))->size;
-    if (name.trimmed().isEmpty())
-        refuse(QStringLiteral("kullanıcı adı boş olamaz."), BadArguments);
-    if (name.size() > width)
-        refuse(QStringLiteral("kullanıcı adı %1 karakter; en çok %2 karakter olabilir.")
-                   .arg(name.size())
-                   .arg(width),
-               BadArguments);
-    for (QChar c : name)
-        if (!c.isPrint())
-            refuse(QStringLiteral("kullanıcı adında basılamayan bir karakter var."), BadArguments);
+    if (const QString why = UserRules::nameProblem(name); !why.isEmpty())
+        refuse(why, BadArguments);
 }
 
 // The rows (0-based, in Id order) whose name is exactly name.
@@ -233,6 +222,7 @@ int run(const Arguments& a, CommandIo& io) {
     RecordSet users(connection, QStringLiteral("Kullanici"));
     users.setSql(QStringLiteral("SELECT * FROM Kullanici ORDER BY Id"));
     users.open();
+    UserNames::enforce(users);
 
     if (a.action == QLatin1String("list")) {
         if (users.recordCount() == 0) {
@@ -257,11 +247,12 @@ int run(const Arguments& a, CommandIo& io) {
     }
 
     if (a.action == QLatin1String("add")) {
-        if (!rowsNamed(users, a.name).isEmpty())
-            refuse(QStringLiteral(
-                       "%1 adında bir kullanıcı zaten var. Parolasını değiştirmek için: kelvora-db user "
-                       "passwd %1")
-                       .arg(a.name));
+        QString clash;
+        if (const QString why = UserNames::problem(connection, a.name, 0, &clash); !why.isEmpty())
+            refuse(clash.isEmpty() ? why + QLatin1Char('.')
+                                   : QStringLiteral("%1. Onun parolasını değiştirmek için: kelvora-db user "
+                                                    "passwd %2")
+                                         .arg(why, clash));
     } else {
         moveToUser(users, a.name);
     }

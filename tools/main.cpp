@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "KelvoraVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,8 @@ void usage(QTextStream& out) {
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
            "                                      kataloğu şablonuyla PDF'ye yazar\n"
            "  search \"SÖZCÜKLER\" [--catalogue diseases|plants] [--limit N] [--json] [KLASÖR]\n"
-           "                                      hastalık ve bitki metinlerinde arar\n";
+           "                                      hastalık ve bitki metinlerinde arar\n"
+           "  --version                           sürümü yazar\n";
 }
 } // namespace
 
@@ -70,8 +72,11 @@ int main(int argc, char** argv) {
         code = cmdPdf(args, io);
     else if (command == QLatin1String("search"))
         code = cmdSearch(args, io);
-    else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
-             command == QLatin1String("-h")) {
+    else if (command == QLatin1String("--version")) {
+        out << "kelvora-db " << KelvoraVersion << "\n";
+        code = 0;
+    } else if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+               command == QLatin1String("-h")) {
         usage(out);
         code = 0;
     } else {

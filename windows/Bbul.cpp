@@ -6,6 +6,7 @@
 #include "Guard.h"
 
 #include <QFont>
+#include <QLineEdit>
 #include <QStyle>
 
 namespace {
@@ -30,6 +31,9 @@ TBBul1::TBBul1(QWidget* parent) : QWidget(parent) {
     if (BBilgi1)
         DBGrid1->setDataSource(&BBilgi1->DataSource1);
 
+    // The field list can be typed into: its text box is named like the list.
+    if (ComboBox1->lineEdit())
+        ComboBox1->lineEdit()->setAccessibleName(ComboBox1->accessibleName());
     connect(Edit1, &QLineEdit::textChanged, this, &TBBul1::Edit1Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &TBBul1::SpeedButton1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TBBul1::BitBtn1Click);

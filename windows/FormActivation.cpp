@@ -1,6 +1,7 @@
 #include "FormActivation.h"
 
 #include "Guard.h"
+#include "WaitNotice.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +17,10 @@ FormActivation& FormActivation::instance() {
 
 FormActivation::FormActivation() : QObject(QCoreApplication::instance()) {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormActivation::focusMoved);
+    // A focus move while a save waits for the database would run a form's handlers in the middle of the
+    // save: it is taken up once the wait is over.
+    connect(&WaitNotice::instance(), &WaitNotice::waitEnded, this,
+            [this] { focusMoved(QGuiApplication::focusWindow()); });
 }
 
 void FormActivation::watch(QWidget* form, std::function<void()> onActivate,
@@ -41,6 +46,8 @@ bool FormActivation::isTransient(QWidget* top) {
 }
 
 void FormActivation::focusMoved(QWindow* window) {
+    if (WaitNotice::instance().isWaiting())
+        return;
     if (!window)
         return; // another program has the focus: the form stays active within this one
     QWidget* top = nullptr;

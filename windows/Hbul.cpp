@@ -6,6 +6,7 @@
 #include "Hbilgi.h"
 
 #include <QFont>
+#include <QLineEdit>
 
 namespace {
 const QString GenelAdi = QStringLiteral("Genel Adı");
@@ -26,6 +27,9 @@ THBul1::THBul1(QWidget* parent) : QWidget(parent) {
     if (HBilgi1)
         DBGrid1->setDataSource(&HBilgi1->DataSource1);
 
+    // The field list can be typed into: its text box is named like the list.
+    if (ComboBox1->lineEdit())
+        ComboBox1->lineEdit()->setAccessibleName(ComboBox1->accessibleName());
     connect(Edit1, &QLineEdit::textChanged, this, &THBul1::Edit1Change);
     connect(ComboBox1, &QComboBox::editTextChanged, this, &THBul1::ComboBox1Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &THBul1::SpeedButton1Click);

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWidget>
 
 IndexWindowCycle::IndexWindowCycle(QWidget* window, RecordSet& records, Buttons buttons,
                                    PanelStatusBar* status)
@@ -36,6 +37,12 @@ void IndexWindowCycle::setUpPages(QTabWidget* pages, const QFont& font) {
     pages->setFont(font);
     pages->tabBar()->setAttribute(Qt::WA_Hover);
     pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:hover { color: #0000c0; }"));
+    // A page holds one memo or the picture, which a screen reader names after the page's tab.
+    for (int i = 0; i < pages->count(); ++i) {
+        const QString name = pages->tabText(i).remove(QLatin1Char('&')).simplified();
+        for (QWidget* w : pages->widget(i)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            w->setAccessibleName(name);
+    }
 }
 
 void IndexWindowCycle::setUpStatusBar(PanelStatusBar* status) {
@@ -43,6 +50,8 @@ void IndexWindowCycle::setUpStatusBar(PanelStatusBar* status) {
     status->setPanelText(0, QStringLiteral("Kayıt:"));
     status->setPanelAlignment(0, Qt::AlignRight);
     status->setPanelBevel(0, false);
+    status->setPanelName(1, QStringLiteral("Kayıt numarası"));
+    status->setPanelName(2, QStringLiteral("Kayıt sayısı"));
 }
 
 void IndexWindowCycle::showEditing(bool editing) {

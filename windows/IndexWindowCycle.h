@@ -29,7 +29,8 @@ public:
     // The look both windows share: title-bar buttons (system menu, minimise, close), the designed outer
     // size, centred on the desktop, the base font ("Tahoma" 11 pixels, bold), flat edits and memos.
     static void setUpWindow(QWidget* window, int designedWidth, int designedHeight);
-    // Page control: tabs highlighted under the mouse, the given font on the tabs and the pages.
+    // Page control: tabs highlighted under the mouse, the given font on the tabs and the pages, and each
+    // page's memo or picture named after its tab for a screen reader.
     static void setUpPages(QTabWidget* pages, const QFont& font);
     static QFont pixelFont(const QString& family, int pixels, bool bold);
 

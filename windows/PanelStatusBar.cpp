@@ -15,6 +15,7 @@ PanelStatusBar::PanelStatusBar(QWidget* parent) : QFrame(parent) {
 void PanelStatusBar::setPanels(int count, int width) {
     qDeleteAll(panels_);
     panels_.clear();
+    names_ = QStringList(count, QString());
     auto* layout = static_cast<QHBoxLayout*>(this->layout());
     for (int i = 0; i < count; ++i) {
         auto* label = new QLabel(this);
@@ -34,8 +35,25 @@ QString PanelStatusBar::panelText(int index) const {
 }
 
 void PanelStatusBar::setPanelText(int index, const QString& text) {
-    if (QLabel* p = panel(index))
+    if (QLabel* p = panel(index)) {
         p->setText(text);
+        nameForReader(index);
+    }
+}
+
+void PanelStatusBar::setPanelName(int index, const QString& name) {
+    if (QLabel* p = panel(index)) {
+        names_[index] = name;
+        p->setToolTip(name);
+        nameForReader(index);
+    }
+}
+
+void PanelStatusBar::nameForReader(int index) {
+    QLabel* p = panel(index);
+    const QString& name = names_.at(index);
+    if (!name.isEmpty())
+        p->setAccessibleName(p->text().isEmpty() ? name : name + QStringLiteral(": ") + p->text());
 }
 
 void PanelStatusBar::setPanelAlignment(int index, Qt::Alignment alignment) {

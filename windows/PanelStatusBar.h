@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -20,8 +21,13 @@ public:
     void setPanelText(int index, const QString& text);
     void setPanelAlignment(int index, Qt::Alignment alignment);
     void setPanelBevel(int index, bool sunken);
+    // What the panel shows, for a screen reader and as its tooltip ("Kayıt numarası"): the reader hears
+    // the name and the panel's text together.
+    void setPanelName(int index, const QString& name);
     QLabel* panel(int index) const { return panels_.value(index); }
 
 private:
+    void nameForReader(int index);
     QList<QLabel*> panels_;
+    QStringList names_;
 };

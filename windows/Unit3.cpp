@@ -5,6 +5,7 @@
 #include "Menuler.h"
 #include "PasswordHash.h"
 #include "Pictures.h"
+#include "UserNames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,6 +77,8 @@ TGiris1::TGiris1(QWidget* parent) : QDialog(parent) {
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
     ADOQuery1.setSql(QStringLiteral("SELECT * FROM Kullanici Order By Id"));
+    // Whoever saves a user (the user list's grid and navigator) saves one with a name of its own.
+    UserNames::enforce(ADOQuery1);
     // The stored design opens the connection while the window is built; its creation handler follows.
     guarded([&] { ADOConnection1.open(); });
     guarded([&] { FormCreate(); });

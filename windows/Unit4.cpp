@@ -1,6 +1,7 @@
 #include "Unit4.h"
 
 #include "DatabaseError.h"
+#include "Dialogs.h"
 #include "Forms.h"
 #include "PasswordHash.h"
 #include "Pictures.h"
@@ -13,8 +14,7 @@ const QString TAyarForm4::PasswordMask = QStringLiteral("********");
 
 TAyarForm4::TAyarForm4(QWidget* parent) : QWidget(parent) {
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Dialogs::FixedSizeDialog);
     setFixedSize(226, 238);
     move(456, 283);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));

@@ -1,5 +1,7 @@
 #include "about.h"
 
+#include "Dialogs.h"
+#include "KelvoraVersion.h"
 #include "Pictures.h"
 
 #include <QGuiApplication>
@@ -8,13 +10,13 @@
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Pictures::ensureLoaded();
     setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Dialogs::FixedSizeDialog);
     setFixedSize(352, 245);
     setFont(Pictures::font(QStringLiteral("MS Sans Serif"), 11));
 
     ProductName->setFont(Pictures::font(QStringLiteral("Tahoma"), 16, true));
     ProductName->setStyleSheet(QStringLiteral("QLabel { color: #000080; background-color: #c0c0c0; }"));
+    Version->setText(QStringLiteral("Version : ") + QLatin1String(KelvoraVersion));
     Version->setFont(Pictures::font(QStringLiteral("Tahoma"), 11, true));
     Label5->setFont(Pictures::font(QStringLiteral("Tahoma"), 11, true));
     Label7->setFont(Pictures::font(QStringLiteral("Verdana"), 11, true));

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void keysMoveCursor();
     void keysAppend_data();
     void keysAppend();
+    void tabAtTheEndAddsNoRow_data();
+    void tabAtTheEndAddsNoRow();
     void escTwice_data();
     void escTwice();
     void writerRefusalKeepsTyping();
@@ -350,8 +352,8 @@ void TestDBGrid::keysAppend_data() {
     QTest::newRow("Insert") << "insert" << 3;
     QTest::newRow("Down on the last row") << "down" << 3;
     QTest::newRow("Down on an empty result") << "down-empty" << 0;
-    QTest::newRow("Tab from the last cell of the last row") << "tab" << 3;
     QTest::newRow("Down from a typed new row saves it and appends") << "typed-down" << 3;
+    QTest::newRow("the record set's own append") << "append" << 3;
 }
 
 void TestDBGrid::keysAppend() {
@@ -361,16 +363,16 @@ void TestDBGrid::keysAppend() {
     if (how == "down-empty") {
         f.key(Qt::Key_Down);
     } else if (how == "insert") {
-        f.click(0);
+        f.click(0, 1);
         f.key(Qt::Key_Insert);
     } else if (how == "down") {
-        f.click(2);
-        f.key(Qt::Key_Down);
-    } else if (how == "tab") {
         f.click(2, 1);
-        f.key(Qt::Key_Tab);
+        f.key(Qt::Key_Down);
+    } else if (how == "append") {
+        f.click(1, 1);
+        f.rs.append();
     } else {
-        f.click(0);
+        f.click(0, 1);
         f.key(Qt::Key_Insert);
         f.type("Ada");
         f.key(Qt::Key_Return);
@@ -381,8 +383,8 @@ void TestDBGrid::keysAppend() {
     QCOMPARE(f.rs.state(), DataSetState::Insert);
     QCOMPARE(f.grid->model()->rowCount(), rows);
     QCOMPARE(f.grid->currentIndex().row(), rows - 1);
-    if (how == "tab")
-        QCOMPARE(f.grid->currentIndex().column(), 0);
+    // A new row starts in the first column, wherever the user was before.
+    QCOMPARE(f.grid->currentIndex().column(), 0);
     QCOMPARE(f.mark(rows - 1), DBGridModel::InsertMark);
     // An untouched new row is not followed by another one.
     f.key(Qt::Key_Down);
@@ -393,6 +395,45 @@ void TestDBGrid::keysAppend() {
     QCOMPARE(f.rs.state(), DataSetState::Browse);
     QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), rows);
     QCOMPARE(f.shown(rows - 1), QStringLiteral("Yeni"));
+}
+
+// Tab from the last cell of the last row finishes the row: what was typed is saved, but no row is added.
+void TestDBGrid::tabAtTheEndAddsNoRow_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("saved"); // rows in the table afterwards
+    QTest::newRow("browsing") << "browse" << 3;
+    QTest::newRow("a typed cell, Tab from the grid") << "typed" << 3;
+    QTest::newRow("a typed cell, Tab from its editor") << "editor" << 3;
+    QTest::newRow("a typed new row") << "new" << 4;
+}
+
+void TestDBGrid::tabAtTheEndAddsNoRow() {
+    QFETCH(QString, how);
+    QFETCH(int, saved);
+    Fixture f(3, true);
+    f.click(2, 1);
+    if (how == "new") {
+        f.key(Qt::Key_Insert);
+        f.type("Ada");
+        f.key(Qt::Key_Tab);
+        f.type("Latin");
+    } else if (how != "browse") {
+        f.type("Yeni");
+        if (how == "typed")
+            f.key(Qt::Key_Return);
+    }
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.cat.count(QStringLiteral("Bitkiler")), saved);
+    QCOMPARE(f.grid->model()->rowCount(), saved);
+    QCOMPARE(f.grid->currentIndex(), f.grid->model()->index(saved - 1, 1));
+    QVERIFY(!f.grid->cellEditor());
+    if (how != "browse")
+        QCOMPARE(f.shown(saved - 1, 1), how == "new" ? QStringLiteral("Latin") : QStringLiteral("Yeni"));
+    // And again: still nothing added.
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.grid->model()->rowCount(), saved);
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
 }
 
 void TestDBGrid::escTwice_data() {

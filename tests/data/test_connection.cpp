@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "PasswordHash.h"
+#include "SqliteStatement.h"
 #include "TestCatalogue.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 QByteArray digest(const QString& path) {
@@ -74,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
-    void opensInWalWithABusyTimeout() {
+    void opensInWal() {
         TestCatalogue cat(false);
         Connection c(QStringLiteral("ADOConnection1"), cat.path());
         c.open();
@@ -83,9 +88,50 @@ private Q_SLOTS:
         QSqlQuery q(c.db());
         QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
-        q.finish();
-        QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
-        QCOMPARE(q.value(0).toInt(), Connection::BusyTimeoutMs);
+    }
+
+    // Another program (a second connection on its own thread) holds the write lock for a while: a write
+    // waits for it in short steps, calling the busy hook between them, and then goes through.
+    void aWriteWaitsForTheLockInSteps() {
+        TestCatalogue cat(false);
+        Connection c(QStringLiteral("ADOConnection1"), cat.path());
+        c.open();
+        std::atomic<bool> locked = false;
+        std::thread other([&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(cat.path().toUtf8().constData(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        while (!locked)
+            std::this_thread::yield();
+        QList<int> waited;
+        bool flagged = true;
+        Connection::setBusyHook([&](int ms) {
+            waited << ms;
+            flagged = flagged && c.waitingForLock();
+        });
+        QElapsedTimer t;
+        t.start();
+        try {
+            SqliteStatement::exec(c.handle(), "INSERT INTO Kullanici (\"User\") VALUES ('bekleyen')");
+        } catch (const DatabaseError& e) {
+            QWARN(qPrintable(e.message()));
+        }
+        const qint64 took = t.elapsed();
+        other.join();
+        Connection::setBusyHook({});
+        QCOMPARE(cat.count(QStringLiteral("Kullanici")), 1);
+        QVERIFY2(took >= 300, qPrintable(QString::number(took)));
+        // Steps of BusyStepMs, so a hook that repaints runs several times a second; never re-entered.
+        QVERIFY2(waited.size() >= 300 / (2 * Connection::BusyStepMs),
+                 qPrintable(QString::number(waited.size())));
+        QVERIFY(std::is_sorted(waited.begin(), waited.end()));
+        QVERIFY(flagged); // the connection says it must not be used while its hook runs
+        QVERIFY(!c.waitingForLock());
     }
 
     void passwords_data() {

@@ -163,6 +163,10 @@ private Q_SLOTS:
             << QStringList{"remove", "yok"} << QByteArray() << 1 << "yok adında bir kullanıcı yok";
         QTest::newRow("add an existing user")
             << QStringList{"add", "ayşe", "--password-stdin"} << QByteArray("x\n") << 1 << "zaten var";
+        QTest::newRow("add an existing user in capitals")
+            << QStringList{"add", "AYŞE", "--password-stdin"} << QByteArray("x\n") << 1 << "passwd ayşe";
+        QTest::newRow("add a blank name")
+            << QStringList{"add", "  ", "--password-stdin"} << QByteArray("x\n") << 2 << "boş olamaz";
         QTest::newRow("password of 21 characters")
             << QStringList{"passwd", "ayşe", "--password-stdin"} << QByteArray("abcdefghijklmnopqrstu\n") << 1
             << "en çok 20 karakter";

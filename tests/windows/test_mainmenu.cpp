@@ -342,9 +342,24 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
         for (const QString& expected :
              {QStringLiteral("Type=Application"), QStringLiteral("Name=Kelvora"),
-              QStringLiteral("Exec=\"%1\"").arg(QCoreApplication::applicationFilePath()),
+              QStringLiteral("Exec=\"%1\" --katalog \"%2\"")
+                  .arg(QCoreApplication::applicationFilePath(), QDir::currentPath()),
               QStringLiteral("Path=%1").arg(QDir::currentPath()), QStringLiteral("Icon=%1").arg(icon)})
             QVERIFY2(lines.contains(expected), qPrintable(expected));
+        // It agrees with the packaged menu entry in everything but where the program, its icon and its
+        // catalogue are.
+        QFile packaged(QStringLiteral(KELVORA_BINARY_DIR "/resources/kelvora.desktop"));
+        QVERIFY(packaged.open(QIODevice::ReadOnly));
+        const auto sameKeys = [](const QStringList& entry) {
+            QStringList kept;
+            for (const QString& line : entry)
+                if (!line.isEmpty() && !line.startsWith(QLatin1String("Exec=")) &&
+                    !line.startsWith(QLatin1String("TryExec=")) && !line.startsWith(QLatin1String("Icon=")) &&
+                    !line.startsWith(QLatin1String("Path=")))
+                    kept << line;
+            return kept;
+        };
+        QCOMPARE(sameKeys(lines), sameKeys(QString::fromUtf8(packaged.readAll()).split(QLatin1Char('\n'))));
         QImage picture(icon);
         QVERIFY(!picture.isNull());
         QCOMPARE(picture.size(), QSize(256, 256));

@@ -130,6 +130,70 @@ private Q_SLOTS:
         QVERIFY(pressOk().menuRan);
     }
 
+    // A new row starts in "Kullanıcı"; a user without a name, or with another's (İ/i, I/ı paired, case
+    // ignored), is refused with the record kept as typed; Tab from the last cell saves and adds no row.
+    void usersHaveNamesOfTheirOwn_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refused"); // a word of the message; empty when saved
+        QTest::newRow("no name") << ""
+                                 << "boş olamaz";
+        QTest::newRow("spaces only") << "  "
+                                     << "boş olamaz";
+        QTest::newRow("another user's name in capitals") << "ADMİN"
+                                                         << "zaten var";
+        QTest::newRow("dotless ı is another letter") << "admın"
+                                                     << "";
+        QTest::newRow("a name of its own") << "Zeynep"
+                                           << "";
+    }
+
+    void usersHaveNamesOfTheirOwn() {
+        QFETCH(QString, name);
+        QFETCH(QString, refused);
+        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
+        u.click(0, PassColumn);
+        AyarForm4->DBNavigator1->press(DBNavigator::Insert);
+        QCOMPARE(u.grid->currentIndex(), u.grid->model()->index(1, UserColumn));
+        u.type(name);
+        u.key(Qt::Key_Tab);
+        QCOMPARE(u.grid->currentIndex().column(), PassColumn);
+        u.type(QStringLiteral("Gizli9"));
+        u.key(Qt::Key_Tab); // from the last cell: saves, and adds no row
+        QCOMPARE(u.grid->model()->rowCount(), 2);
+        if (refused.isEmpty()) {
+            QVERIFY(u.f.dialogs.shown.isEmpty());
+            QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Browse);
+            QVERIFY(PasswordHash::verify(u.stored(name).toString(), QStringLiteral("Gizli9")));
+            QCOMPARE(Giris1->DBLookupComboBox1->items(), (QStringList{QStringLiteral("admin"), name}));
+            return;
+        }
+        QCOMPARE(u.f.dialogs.shown.size(), 1);
+        const Dialogs::Message said = u.f.dialogs.shown.first();
+        QVERIFY2(said.text.contains(refused), qPrintable(said.text));
+        QCOMPARE(said.icon, Dialogs::Icon::Error);
+        // Nothing typed is lost: the new user stays in insert state with its name and password.
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Insert);
+        QCOMPARE(u.shown(1, UserColumn), name);
+        QCOMPARE(u.shown(1, PassColumn), TAyarForm4::PasswordMask);
+        QCOMPARE(u.f.catalogue.count(QStringLiteral("Kullanici")), 1);
+        // Leaving the row or the navigator's Post is refused the same way.
+        AyarForm4->DBNavigator1->press(DBNavigator::Post);
+        QCOMPARE(u.f.dialogs.shown.size(), 2);
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Insert);
+        // Corrected, it saves.
+        u.click(1, UserColumn);
+        u.key(Qt::Key_F2);
+        u.grid->cellEditor()->selectAll();
+        u.type(QStringLiteral("Nermin"));
+        u.key(Qt::Key_Return);
+        AyarForm4->DBNavigator1->press(DBNavigator::Post);
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Browse);
+        QVERIFY(
+            PasswordHash::verify(u.stored(QStringLiteral("Nermin")).toString(), QStringLiteral("Gizli9")));
+        QCOMPARE(Giris1->DBLookupComboBox1->items(),
+                 (QStringList{QStringLiteral("admin"), QStringLiteral("Nermin")}));
+    }
+
     void aPasswordChangedHereIsStoredHashed() {
         UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         u.click(0, PassColumn);
