@@ -174,7 +174,7 @@ QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {
 }
 
 QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& typed, Catalogue catalogue,
-                                                int limit) {
+                                                int limit, int rankedMatches) {
     const FullTextQuery query(typed);
     QList<Hit> hits;
     if (query.isEmpty() || limit <= 0 || !db)
@@ -196,7 +196,7 @@ QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& type
         SqliteStatement probe(
             db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
         probe.bindText(1, expression);
-        probe.bindInt(2, RankedMatches);
+        probe.bindInt(2, rankedMatches);
         if (!probe.step()) {
             ranked(expression);
             continue;

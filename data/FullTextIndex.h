@@ -21,6 +21,10 @@ class FullTextIndex {
 public:
     enum class Catalogue { Both, Diseases, Plants };
 
+    // Matches of a catalogue beyond which a search ranks only the records whose names match, then lists
+    // the rest in catalogue order: ranking scores every match, so its cost grows with them.
+    static constexpr int RankedMatches = 20000;
+
     struct Hit {
         const TableDef* table = nullptr;
         qint64 id = 0;
@@ -51,14 +55,11 @@ public:
 
     // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
     // unsearchable text finds nothing.
-    static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit);
+    static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit,
+                             int rankedMatches = RankedMatches);
     // How many records match in all (the result count shown beside the first results); with cap >= 0 it
     // stops counting past cap (and returns cap + 1).
     static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap = -1);
-
-    // Matches of a catalogue beyond which a search ranks only the records whose names match, then lists
-    // the rest in catalogue order: ranking scores every match, so its cost grows with them.
-    static constexpr int RankedMatches = 20000;
 
     static sqlite3* handle(QSqlDatabase& db);
 

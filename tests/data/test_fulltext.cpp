@@ -58,6 +58,7 @@ private Q_SLOTS:
     void finds();
     void snippetHighlightsTheMatchedWords();
     void namesRankFirstAndCataloguesFilter();
+    void manyMatchesRankNamesThenCatalogueOrder();
     void keptInStepByTheRecordSet();
     void otherProgramsAndRebuild();
     void olderCatalogueGetsItsIndexOnOpen();
@@ -163,6 +164,30 @@ void TestFullText::namesRankFirstAndCataloguesFilter() {
              u("Mide Ağrısı|Öksürük").split(QLatin1Char('|')));
     QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2).size(), 2);
     QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Plants), qint64(1));
+}
+
+void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    // Past the ranking bound (here 1 match): the named records ranked first, then the others by Id,
+    // the same records as a ranked search finds.
+    const auto many = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 1);
+    const auto ranked = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10);
+    QCOMPARE(names(many), names(ranked));
+    QCOMPARE(many.size(), 2);
+    QCOMPARE(many[0].name, u("Mide Ağrısı"));
+    QVERIFY(many[0].rank < 0);
+    QCOMPARE(many[1].name, u("Papatya"));
+    QCOMPARE(many[1].snippet.bracketed(), u("Öksürüğe ve [mide] ağrısına iyi gelir. Çay olarak içilir."));
+    const auto inOrder =
+        FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10, 0);
+    QCOMPARE(inOrder.size(), 2);
+    QCOMPARE(inOrder[0].name, u("Öksürük")); // inserted first
+    QCOMPARE(inOrder[1].name, u("Mide Ağrısı"));
+    QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2, 0).size(), 2);
+    QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 1), qint64(2));
 }
 
 void TestFullText::keptInStepByTheRecordSet() {
