@@ -171,9 +171,9 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
     fill(catalogue);
     Connection c(QStringLiteral("t"), catalogue.path());
     c.open();
-    // Past the ranking bound (here 1 match): the named records ranked first, then the others by Id,
+    // Past the ranking bound (here none): the named records ranked first, then the others by Id,
     // the same records as a ranked search finds.
-    const auto many = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 1);
+    const auto many = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0);
     const auto ranked = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10);
     QCOMPARE(names(many), names(ranked));
     QCOMPARE(many.size(), 2);
