@@ -2,6 +2,7 @@
 
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,14 @@ void Connection::open() {
     // A read makes the engine open the log and shared-memory files: note which files they are.
     q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     q.finish();
+    try {
+        FullTextIndex::ensure(handle()); // a catalogue made before the index gets it here, once
+    } catch (const DatabaseError& e) {
+        db_.close();
+        throw DatabaseError(QStringLiteral("%1 için metin dizini oluşturulamadı: %2. Dosyanın yazılabilir "
+                                           "olduğunu ve diskte yer bulunduğunu denetleyin")
+                                .arg(fileName_, e.message()));
+    }
     openedPath_ = QFileInfo(fileName_).absoluteFilePath();
     wal_ = fileId(openedPath_ + QStringLiteral("-wal"));
     shm_ = fileId(openedPath_ + QStringLiteral("-shm"));

@@ -1,5 +1,6 @@
 #include "DerivedKeys.h"
 
+#include "FullTextIndex.h"
 #include "Schema.h"
 #include "TurkishText.h"
 
@@ -21,7 +22,7 @@ QString upsertStatement(const TableDef& t) {
 }
 } // namespace
 
-DerivedKeys::DerivedKeys(sqlite3* db, const TableDef& table) : table_(table) {
+DerivedKeys::DerivedKeys(sqlite3* db, const TableDef& table) : db_(db), table_(table) {
     if (!table.searchFields.isEmpty())
         upsert_ = SqliteStatement(db, upsertStatement(table));
 }
@@ -39,6 +40,16 @@ void DerivedKeys::write(qint64 id, const QStringList& names) {
 
 void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
     write(id, names(table_, record));
+    if (!FullTextIndex::covers(table_))
+        return;
+    QStringList texts;
+    for (const QString& f : FullTextIndex::textFields(table_)) {
+        int i = 0;
+        while (i < table_.fields.size() && table_.fields[i].name != f)
+            ++i;
+        texts << record.value(i).toString();
+    }
+    FullTextIndex::write(db_, table_, id, texts);
 }
 
 QStringList DerivedKeys::names(const TableDef& table, const QVariantList& record) {

@@ -9,11 +9,11 @@
 struct TableDef;
 struct sqlite3;
 
-// The one keeper of what is derived from a record and stored beside it: today the Turkish-folded search
-// keys of its name fields (the "...Arama" table). Every writer — record sets, the generator, the Jet
-// import, the demo, the repair — writes through it, inside the writer's own transaction, so whatever is
-// derived next (a full-text index, a history row) is added here once and lands atomically with the record.
-// Rows deleted from the table lose their keys by trigger.
+// The one keeper of what is derived from a record and stored beside it: the Turkish-folded search keys of
+// its name fields (the "...Arama" table) and, from a whole record, its full-text index row. Every writer —
+// record sets, the generator, the Jet import, the demo, the repair — writes through it, inside the writer's
+// own transaction, so whatever is derived next (a full-text index, a history row) is added here once and
+// lands atomically with the record. Rows deleted from the table lose their keys by trigger.
 class DerivedKeys {
 public:
     // Prepares the statements once, for many records; a table without name fields keeps nothing.
@@ -21,7 +21,7 @@ public:
 
     // The derived rows of one record, from its name fields in the table's searchFields order.
     void write(qint64 id, const QStringList& names);
-    // The same from a whole record in declared field order.
+    // The same from a whole record in declared field order, with its full-text index row.
     void writeRecord(qint64 id, const QVariantList& record);
 
     // The name fields of a record in declared order, as write() takes them.
@@ -38,6 +38,7 @@ public:
     static Report check(sqlite3* db, const TableDef& table, bool repair);
 
 private:
+    sqlite3* db_;
     const TableDef& table_;
     SqliteStatement upsert_;
 };

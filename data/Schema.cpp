@@ -2,6 +2,8 @@
 
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
+#include "FullTextIndex.h"
+#include "TurkishText.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -131,6 +133,7 @@ QStringList Schema::createStatements() {
                               "DELETE FROM \"%1\" WHERE Id = old.Id; END")
                    .arg(st, t->name);
     }
+    out << FullTextIndex::createStatements();
     return out;
 }
 

@@ -11,10 +11,19 @@ struct CommandIo {
     QTextStream& in; // passwords with --password-stdin
 };
 
-int cmdInit(const QStringList& args, CommandIo& io);     // init [DIR]
-int cmdDemo(const QStringList& args, CommandIo& io);     // demo [DIR]
-int cmdGenerate(const QStringList& args, CommandIo& io); // generate --plants N --diseases M [--pictures] [DIR]
-int cmdUser(const QStringList& args, CommandIo& io);     // user add|passwd|list|remove ...
-int cmdImportJet(const QStringList& args, CommandIo& io); // import-jet OLD.tnv [DIR] [--replace]
-int cmdCheck(const QStringList& args, CommandIo& io);    // check [DIR] [--repair]
-int cmdPdf(const QStringList& args, CommandIo& io);      // pdf diseases|plants OUT.pdf [--template F] [--search F=P]
+// init [DIR]
+int cmdInit(const QStringList& args, CommandIo& io);
+// demo [DIR]
+int cmdDemo(const QStringList& args, CommandIo& io);
+// generate --plants N --diseases M [--pictures] [DIR]
+int cmdGenerate(const QStringList& args, CommandIo& io);
+// user add|passwd|list|remove ...
+int cmdUser(const QStringList& args, CommandIo& io);
+// import-jet OLD.tnv [DIR] [--replace]
+int cmdImportJet(const QStringList& args, CommandIo& io);
+// check [DIR] [--repair]
+int cmdCheck(const QStringList& args, CommandIo& io);
+// search "WORDS" [--catalogue C] [--limit N] [--json] [DIR]
+int cmdSearch(const QStringList& args, CommandIo& io);
+// pdf diseases|plants OUT.pdf [--template F] [--search F=P]
+int cmdPdf(const QStringList& args, CommandIo& io);

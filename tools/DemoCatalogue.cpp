@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DemoPictures.h"
+#include "FullTextIndex.h"
 #include "Schema.h"
 
 #include <QSqlError>
@@ -41,6 +42,9 @@ int insertPlants(QSqlDatabase& db, std::span<const DemoPlant> plants) {
         q.addBindValue(utf8(p.notlar));
         run(q, name);
         Schema::writeSearchKeys(db, Schema::plants(), q.lastInsertId().toLongLong(), {name, latin, local});
+        FullTextIndex::write(db, Schema::plants(), q.lastInsertId().toLongLong(),
+                             {name, latin, local, utf8(p.bilesenleri), utf8(p.faydalari), utf8(p.kullanilis),
+                              utf8(p.ohastalik), utf8(p.toplamaYeri), utf8(p.notlar)});
         pictures += picture.isEmpty() ? 0 : 1;
     }
     return pictures;
@@ -65,6 +69,8 @@ DemoCatalogue::Counts DemoCatalogue::fill(QSqlDatabase& db) {
         q.addBindValue(utf8(d.uyari));
         run(q, name);
         Schema::writeSearchKeys(db, Schema::diseases(), q.lastInsertId().toLongLong(), {name, latin});
+        FullTextIndex::write(db, Schema::diseases(), q.lastInsertId().toLongLong(),
+                             {name, latin, utf8(d.formuller), utf8(d.hSekli), utf8(d.uSekli), utf8(d.uyari)});
         ++counts.diseases;
     }
     return counts;

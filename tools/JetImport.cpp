@@ -1,6 +1,8 @@
 #include "JetImport.h"
 
 #include "CatalogueSwap.h"
+#include "FullTextIndex.h"
+
 #include "DatabaseError.h"
 #include "JetReader.h"
 #include "PasswordHash.h"
@@ -323,6 +325,13 @@ void copyTable(const JetReader& reader, const TablePlan& p, QSqlDatabase& db, Je
                     .arg(id)
                     .arg(insert.lastError().text()));
         Schema::writeSearchKeys(db, def, id, searchValues);
+        if (FullTextIndex::covers(def)) {
+            QStringList texts;
+            for (int i = 0; i < def.fields.size(); ++i)
+                if (def.fields[i].type == FieldType::Text || def.fields[i].type == FieldType::Memo)
+                    texts << insert.boundValue(i).toString();
+            FullTextIndex::write(db, def, id, texts);
+        }
         ++done;
         if (progress)
             progress({def.name, done, p.rows});

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DemoPictures.h"
 #include "DerivedKeys.h"
+#include "FullTextIndex.h"
 #include "Schema.h"
 
 #include <QByteArray>
@@ -262,6 +263,14 @@ private:
     QStringList definitions_;
 };
 
+// The texts the full-text index takes, in its field order; nullptr is a field left NULL.
+QStringList texts(std::initializer_list<const std::string*> fields) {
+    QStringList out;
+    for (const std::string* f : fields)
+        out << (f ? QString::fromUtf8(f->data(), qsizetype(f->size())) : QString());
+    return out;
+}
+
 std::vector<QByteArray> picturePool() {
     // Drawing a million pictures would dominate the run; a pool of varied ones is enough for any trial.
     std::vector<QByteArray> pool;
@@ -285,6 +294,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
         IndexesDeferred indexes(h, Schema::plants().searchTable());
         SearchKeys keys(h, Schema::plants());
+        FullTextIndex::Writer fullText(h, Schema::plants());
         for (qint64 i = 0; i < o.plants; ++i) {
             turkishName(r, name, plantWords, std::size(plantWords));
             latinName(r, latin, false);
@@ -314,7 +324,11 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
                 plant.null(9);
             }
             plant.text(10, note);
-            keys.write(plant.run(), {&name, &latin, &local});
+            const qint64 id = plant.run();
+            keys.write(id, {&name, &latin, &local});
+            fullText.write(id, texts({&name, &latin, &local, o.memos ? &m[0] : nullptr,
+                                      o.memos ? &m[1] : nullptr, o.memos ? &m[2] : nullptr,
+                                      o.memos ? &m[3] : nullptr, o.memos ? &m[4] : nullptr, &note}));
             ++counts.plants;
         }
         indexes.restore();
@@ -326,6 +340,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
                               "Uyari) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         IndexesDeferred indexes(h, Schema::diseases().searchTable());
         SearchKeys keys(h, Schema::diseases());
+        FullTextIndex::Writer fullText(h, Schema::diseases());
         for (qint64 i = 0; i < o.diseases; ++i) {
             turkishName(r, name, diseaseWords, std::size(diseaseWords));
             latinName(r, latin, true);
@@ -337,7 +352,10 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             disease.text(2, latin);
             for (int k = 0; k < 4; ++k)
                 o.memos ? disease.text(3 + k, m[k]) : disease.null(3 + k);
-            keys.write(disease.run(), {&name, &latin});
+            const qint64 id = disease.run();
+            keys.write(id, {&name, &latin});
+            fullText.write(id, texts({&name, &latin, o.memos ? &m[0] : nullptr, o.memos ? &m[1] : nullptr,
+                                      o.memos ? &m[2] : nullptr, o.memos ? &m[3] : nullptr}));
             ++counts.diseases;
         }
         indexes.restore();

@@ -25,6 +25,8 @@ void usage(QTextStream& out) {
            "  check [KLASÖR] [--repair]           dosyayı ve arama anahtarlarını denetler, onarır\n"
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
            "                                      kataloğu şablonuyla PDF'ye yazar\n"
+           "  search \"SÖZCÜKLER\" [--catalogue diseases|plants] [--limit N] [--json] [KLASÖR]\n"
+           "                                      hastalık ve bitki metinlerinde arar\n"
            "  --version                           sürümü yazar\n";
 }
 } // namespace
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
         code = cmdCheck(args, io);
     else if (command == QLatin1String("pdf"))
         code = cmdPdf(args, io);
+    else if (command == QLatin1String("search"))
+        code = cmdSearch(args, io);
     else if (command == QLatin1String("--version")) {
         out << "kelvora-db " << KelvoraVersion << "\n";
         code = 0;

@@ -7,6 +7,7 @@
 #include "Guard.h"
 #include "Hbilgi.h"
 #include "Hbul.h"
+#include "MetinAra.h"
 #include "Pictures.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -76,6 +77,7 @@ TMenuler1::TMenuler1(QWidget* parent) : QMainWindow(parent) {
     wire(Bitkiler1, &TMenuler1::Bitkiler1Click);
     wire(Hastalklar2, &TMenuler1::Hastalklar2Click);
     wire(Bitkiler2, &TMenuler1::Bitkiler2Click);
+    wire(MetinAra1, &TMenuler1::MetinAra1Click);
     wire(Ayarlar2, &TMenuler1::Ayarlar2Click);
     wire(Hastalklar3, &TMenuler1::Hastalklar3Click);
     wire(Bitkiler3, &TMenuler1::Bitkiler3Click);
@@ -83,8 +85,8 @@ TMenuler1::TMenuler1(QWidget* parent) : QMainWindow(parent) {
     wire(YazlmHakknda1, &TMenuler1::YazlmHakknda1Click);
     wire(Tenvaro1, &TMenuler1::Tenvaro1Click);
     wire(Kapat1, &TMenuler1::Kapat1Click);
-    // F2 to F5 work while this window is active, whichever of its controls has the focus.
-    for (QAction* a : {Hastalklar1, Bitkiler1, Hastalklar2, Bitkiler2})
+    // F2 to F5 and Ctrl+F work while this window is active, whichever of its controls has the focus.
+    for (QAction* a : {Hastalklar1, Bitkiler1, Hastalklar2, Bitkiler2, MetinAra1})
         a->setShortcutContext(Qt::WindowShortcut);
 
     const auto wireButton = [this](QToolButton* b, void (TMenuler1::*handler)()) {
@@ -127,6 +129,15 @@ void TMenuler1::Hastalklar2Click() {
 
 void TMenuler1::Bitkiler2Click() {
     showForm(BBul1);
+}
+
+void TMenuler1::MetinAra1Click() {
+    // A window of its own, kept (with what was typed) until the main menu goes.
+    if (!metinAra_)
+        metinAra_ = new TMetinAra(this);
+    showForm(metinAra_);
+    metinAra_->AramaKutusu->setFocus();
+    metinAra_->AramaKutusu->selectAll();
 }
 
 void TMenuler1::Ayarlar2Click() {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 class QEventLoop;
+class TMetinAra;
 
 // The main menu window: opened after a good login and run modally over the hidden login window. Every
 // command opens another window, designs a report template, calls the companion library, shows the
@@ -29,6 +30,7 @@ public:
     void Bitkiler1Click();
     void Hastalklar2Click();
     void Bitkiler2Click();
+    void MetinAra1Click(); // "Metinde Ara", Ctrl+F
     void Ayarlar2Click();
     void Hastalklar3Click();
     void Bitkiler3Click();
@@ -47,5 +49,6 @@ protected:
 
 private:
     QEventLoop* modalLoop_ = nullptr;
-    bool terminating_ = false; // "Kapat": the program ends without the closing step
+    TMetinAra* metinAra_ = nullptr; // made on first use
+    bool terminating_ = false;      // "Kapat": the program ends without the closing step
 };

@@ -1,5 +1,7 @@
 #include "TestCatalogue.h"
 
+#include "FullTextIndex.h"
+
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "PasswordHash.h"
@@ -59,6 +61,12 @@ qint64 TestCatalogue::insert(const QString& table, const QVariantMap& values) {
         for (const auto& f : t->searchFields)
             keys << values.value(f).toString();
         Schema::writeSearchKeys(db_, *t, id, keys);
+    }
+    if (t && FullTextIndex::covers(*t)) {
+        QStringList texts;
+        for (const auto& f : FullTextIndex::textFields(*t))
+            texts << values.value(f).toString();
+        FullTextIndex::write(db_, *t, id, texts);
     }
     return id;
 }

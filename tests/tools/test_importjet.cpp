@@ -252,6 +252,14 @@ private Q_SLOTS:
             }
         }
 
+        // The full-text index holds every record of both catalogues.
+        for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+            QCOMPARE(
+                db.value(QStringLiteral("SELECT count(*) FROM %1Metin WHERE rowid IN (SELECT Id FROM %1)")
+                             .arg(t->name))
+                    .toLongLong(),
+                qint64(db.ids(t->name).size()));
+
         QCOMPARE(summary.tables.size(), 3);
         QCOMPARE(summary.tables[2].rows, 5);
         QCOMPARE(summary.pictures, 3);

@@ -1,0 +1,248 @@
+// The full-text search on a catalogue of plants with memos, against raw FTS5 and a LIKE scan measured in
+// the same run:
+//   search, a selective word      vs  the raw FTS5 query: same match, ORDER BY rank LIMIT 50, snippet()
+//   search, a common word         vs  the same; goal: the first 50 results in 50 ms
+//   search, a selective word      vs  LIKE '%word%' over every text field (what there was before)
+//   a save with the index         vs  the same save without the index's write
+//   the index's size against the size of the texts it holds.
+// The catalogue is generated once into the cache folder (KELVORA_BENCH_CACHE, default bench-data beside
+// this program); KELVORA_BENCH_PLANTS sets its size (default 1000000) for quicker runs.
+#include "BenchSupport.h"
+#include "Connection.h"
+#include "FullTextIndex.h"
+#include "RecordSet.h"
+#include "SqliteStatement.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+constexpr int Limit = 50;
+
+qint64 plantCount() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("KELVORA_BENCH_PLANTS").toLongLong(&ok);
+    return ok && n > 0 ? n : 1'000'000;
+}
+
+QString cataloguePath;
+QString commonWord, selectiveWord;
+qint64 commonDocs = 0, selectiveDocs = 0;
+double indexMb = 0, textMb = 0, fileMb = 0;
+
+sqlite3* openRaw(int flags = SQLITE_OPEN_READWRITE) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cataloguePath.toUtf8().constData(), &db, flags, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+double scalar(sqlite3* db, const QString& sql) {
+    SqliteStatement s(db, sql);
+    return s.step() ? s.column(0, false).toDouble() : 0;
+}
+
+// The words searched come from the index's own vocabulary, so any generator's texts do: the word (of four
+// letters or more, typed without Turkish letters) in most plants, and one in a few dozen.
+void prepare() {
+    SyntheticCatalogue::Options o;
+    o.plants = plantCount();
+    cataloguePath = BenchSupport::catalogue(QStringLiteral("metin-%1").arg(plantCount()), o);
+    sqlite3* db = openRaw();
+    SqliteStatement::exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.kelimeler USING "
+                              "fts5vocab(main, 'BitkilerMetin', 'row')");
+    SqliteStatement common(db, QStringLiteral("SELECT term, doc FROM temp.kelimeler WHERE length(term) >= 4 "
+                                              "AND term NOT GLOB '*[^a-z]*' ORDER BY doc DESC LIMIT 1"));
+    if (common.step()) {
+        commonWord = common.column(0, true).toString();
+        commonDocs = common.columnInt(1);
+    }
+    SqliteStatement rare(db,
+                         QStringLiteral("SELECT term, doc FROM temp.kelimeler WHERE length(term) >= 5 AND "
+                                        "term NOT GLOB '*[^a-z]*' AND doc BETWEEN 10 AND 60 LIMIT 1"));
+    if (rare.step()) {
+        selectiveWord = rare.column(0, true).toString();
+        selectiveDocs = rare.columnInt(1);
+    }
+    indexMb = scalar(db, QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'BitkilerMetin%'")) /
+              1048576.0;
+    QStringList lengths;
+    for (const QString& f : FullTextIndex::textFields(Schema::plants()))
+        lengths << QStringLiteral("coalesce(length(CAST(\"%1\" AS BLOB)), 0)").arg(f);
+    textMb = scalar(db, QStringLiteral("SELECT sum(%1) FROM Bitkiler").arg(lengths.join(QLatin1Char('+')))) /
+             1048576.0;
+    fileMb =
+        scalar(db, QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")) /
+        1048576.0;
+    sqlite3_close(db);
+}
+
+// ---- search --------------------------------------------------------------------------------------------
+
+void search(benchmark::State& state, const QString* word) {
+    Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
+    connection.open();
+    qsizetype found = 0;
+    for (auto _ : state)
+        found =
+            FullTextIndex::search(connection.handle(), *word, FullTextIndex::Catalogue::Plants, Limit).size();
+    state.counters["results"] = double(found);
+}
+
+void count(benchmark::State& state, const QString* word) {
+    Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
+    connection.open();
+    qint64 n = 0;
+    for (auto _ : state)
+        n = FullTextIndex::count(connection.handle(), *word, FullTextIndex::Catalogue::Plants);
+    state.counters["matches"] = double(n);
+}
+
+// The raw FTS5 query a developer would write for the same page: the same match expression, bm25 order,
+// FTS5's own snippet, and the plant's name.
+void rawFts(benchmark::State& state, const QString* word) {
+    sqlite3* db = openRaw();
+    const QByteArray match = FullTextQuery(*word).matchExpression().toUtf8();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.rowid, b.GenelAdi, m.s FROM (SELECT rowid, rank, snippet(BitkilerMetin, -1, "
+                       "'<b>', '</b>', '…', 20) AS s FROM BitkilerMetin WHERE BitkilerMetin MATCH ?1 "
+                       "ORDER BY rank LIMIT ?2) AS m JOIN Bitkiler AS b ON b.Id = m.rowid ORDER BY m.rank",
+                       -1, &s, nullptr);
+    int found = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s, 2, Limit);
+        found = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(s, 1));
+            benchmark::DoNotOptimize(sqlite3_column_text(s, 2));
+            ++found;
+        }
+        sqlite3_reset(s);
+    }
+    state.counters["results"] = found;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// Without the index: LIKE '%word%' over every text field; a selective word reads the whole table.
+void likeScan(benchmark::State& state, const QString* word) {
+    sqlite3* db = openRaw();
+    QStringList conditions;
+    for (const QString& f : FullTextIndex::textFields(Schema::plants()))
+        conditions << QStringLiteral("\"%1\" LIKE ?1").arg(f);
+    const QByteArray sql = QStringLiteral("SELECT Id, GenelAdi FROM Bitkiler WHERE %1 LIMIT %2")
+                               .arg(conditions.join(QStringLiteral(" OR ")))
+                               .arg(Limit)
+                               .toUtf8();
+    const QByteArray pattern = (QLatin1Char('%') + *word + QLatin1Char('%')).toUtf8();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    int found = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(s, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        found = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(s);
+    }
+    state.counters["results"] = found;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// ---- save ----------------------------------------------------------------------------------------------
+
+// One plant's memo changed and saved as the record set saves it: its row, its name keys, and (with the
+// index) its full-text row, in one write transaction. Plants taken in turn across the catalogue.
+void save(benchmark::State& state, bool withIndex) {
+    sqlite3* db = openRaw();
+    SqliteStatement read(
+        db, QStringLiteral("SELECT GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, Faydalari, "
+                           "Kullanilis, Ohastalik, ToplamaYeri, Notlar FROM Bitkiler WHERE Id = ?1"));
+    SqliteStatement update(db, QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1 WHERE Id = ?2"));
+    SqliteStatement keys(db, QStringLiteral("INSERT OR REPLACE INTO BitkilerArama (Id, GenelAdi, LatinceAdi, "
+                                            "YerelAdi) VALUES (?1, ?2, ?3, ?4)"));
+    FullTextIndex::Writer index(db, Schema::plants());
+    qint64 id = 1;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        id = id * 7919 % plantCount() + 1;
+        read.reset();
+        read.bindInt(1, id);
+        read.step();
+        QStringList texts;
+        for (int i = 0; i < 9; ++i)
+            texts << read.column(i, true).toString();
+        read.reset();
+        texts[4] = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) + texts[4].left(300);
+        state.ResumeTiming();
+        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
+        update.reset();
+        update.bindText(1, texts[4]);
+        update.bindInt(2, id);
+        update.run();
+        keys.reset();
+        keys.bindInt(1, id);
+        for (int i = 0; i < 3; ++i)
+            keys.bindText(i + 2, FullTextQuery::turkish(texts[i]));
+        keys.run();
+        if (withIndex)
+            index.write(id, texts);
+        SqliteStatement::exec(db, "COMMIT");
+    }
+    sqlite3_close(db);
+}
+
+void BM_SaveWithIndex(benchmark::State& state) {
+    save(state, true);
+}
+void BM_SaveWithoutIndex(benchmark::State& state) {
+    save(state, false);
+}
+
+void summary(const BenchSupport::SummaryReporter& r) {
+    std::printf("\nSummary, %lld plants with memos, same run:\n", static_cast<long long>(plantCount()));
+    std::printf("  common word '%s' in %lld plants, selective word '%s' in %lld\n", qPrintable(commonWord),
+                static_cast<long long>(commonDocs), qPrintable(selectiveWord),
+                static_cast<long long>(selectiveDocs));
+    r.ratio("search / raw FTS5, selective", "BM_Search_Selective", "BM_RawFts_Selective", 1.5);
+    r.ratio("search / raw FTS5, common", "BM_Search_Common", "BM_RawFts_Common", 1.5);
+    r.ratio("LIKE scan / search, selective", "BM_LikeScan_Selective", "BM_Search_Selective", 0);
+    r.ratio("save with / without index", "BM_SaveWithIndex", "BM_SaveWithoutIndex", 1.5);
+    std::printf("  index %.1f MB for %.1f MB of text (%.2fx); catalogue file %.1f MB\n", indexMb, textMb,
+                textMb > 0 ? indexMb / textMb : 0.0, fileMb);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return BenchSupport::run(
+        argc, argv,
+        [] {
+            prepare();
+            benchmark::RegisterBenchmark("BM_Search_Selective", search, &selectiveWord)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_RawFts_Selective", rawFts, &selectiveWord)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Search_Common", search, &commonWord)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_RawFts_Common", rawFts, &commonWord)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Count_Common", count, &commonWord)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_LikeScan_Selective", likeScan, &selectiveWord)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+            benchmark::RegisterBenchmark("BM_SaveWithIndex", BM_SaveWithIndex)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_SaveWithoutIndex", BM_SaveWithoutIndex)
+                ->Unit(benchmark::kMillisecond);
+        },
+        summary);
+}

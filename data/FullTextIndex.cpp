@@ -1,0 +1,268 @@
+#include "FullTextIndex.h"
+
+#include "DatabaseError.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <algorithm>
+#include <sqlite3.h>
+#include <unordered_set>
+
+namespace {
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Names weigh more than a word somewhere in a memo.
+constexpr const char* RankFunction = "bm25(10.0, 1.0, 10.0, 1.0)";
+
+bool tableExists(sqlite3* db, const QString& name) {
+    SqliteStatement s(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1"));
+    s.bindText(1, name);
+    return s.step();
+}
+
+bool indexExists(sqlite3* db) {
+    return tableExists(db, FullTextIndex::tableName(Schema::diseases())) &&
+           tableExists(db, FullTextIndex::tableName(Schema::plants()));
+}
+} // namespace
+
+bool FullTextIndex::covers(const TableDef& table) {
+    return &table == &Schema::diseases() || &table == &Schema::plants();
+}
+
+QString FullTextIndex::tableName(const TableDef& table) {
+    return table.name + QStringLiteral("Metin");
+}
+
+QStringList FullTextIndex::textFields(const TableDef& table) {
+    QStringList out;
+    for (const FieldDef& f : table.fields)
+        if (f.type == FieldType::Text || f.type == FieldType::Memo)
+            out << f.name;
+    return out;
+}
+
+QStringList FullTextIndex::createStatements(const TableDef& t) {
+    const QString fts = tableName(t);
+    // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
+    // them. Prefixes of two and three letters are indexed for the first keystrokes.
+    return {QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
+                           "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                .arg(quoted(fts)),
+            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
+                .arg(quoted(fts), QLatin1String(RankFunction)),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
+                           "DELETE FROM %3 WHERE rowid = old.Id; END")
+                .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts))};
+}
+
+QStringList FullTextIndex::createStatements() {
+    return createStatements(Schema::diseases()) + createStatements(Schema::plants());
+}
+
+sqlite3* FullTextIndex::handle(QSqlDatabase& db) {
+    const QVariant v = db.driver()->handle();
+    if (qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("Metin dizini yalnızca SQLite kataloglarında kullanılabilir"));
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+void FullTextIndex::ensure(sqlite3* db) {
+    if (!db || indexExists(db))
+        return;
+    // A file without the catalogue's tables is refused elsewhere, with its own message.
+    if (!tableExists(db, Schema::diseases().name) || !tableExists(db, Schema::plants().name))
+        return;
+    SqliteStatement::exec(db, "BEGIN IMMEDIATE");
+    try {
+        // Another program may have added it while this one waited for the write lock.
+        if (!indexExists(db))
+            rebuild(db);
+        SqliteStatement::exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void FullTextIndex::rebuild(sqlite3* db) {
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (own)
+        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
+    try {
+        for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
+            // Made anew rather than emptied: faster than deleting every row, and it mends a damaged index.
+            const QString fts = tableName(*t);
+            const QStringList drop{
+                QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(fts + QStringLiteral("_sil"))),
+                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts))};
+            for (const QString& s : drop + createStatements(*t))
+                SqliteStatement::exec(db, s.toUtf8().constData());
+            const QStringList fields = textFields(*t);
+            QStringList cols;
+            for (const QString& f : fields)
+                cols << quoted(f);
+            SqliteStatement read(
+                db,
+                QStringLiteral("SELECT Id, %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(t->name)));
+            Writer w(db, *t);
+            QStringList texts;
+            while (read.step()) {
+                texts.clear();
+                for (int i = 0; i < fields.size(); ++i)
+                    texts << read.column(i + 1, true).toString();
+                w.write(read.columnInt(0), texts);
+            }
+        }
+        if (own)
+            SqliteStatement::exec(db, "COMMIT");
+    } catch (...) {
+        if (own)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+FullTextIndex::Writer::Writer(sqlite3* db, const TableDef& table)
+    : table_(table), names_(int(table.searchFields.size())),
+      insert_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5)")
+                      .arg(quoted(tableName(table)))) {}
+
+void FullTextIndex::Writer::write(qint64 id, const QStringList& texts) {
+    // One text per column set; a line break keeps the last word of one field from joining the next.
+    const QString names = texts.mid(0, names_).join(QLatin1Char('\n'));
+    const QString body = texts.mid(names_).join(QLatin1Char('\n'));
+    insert_.reset();
+    insert_.bindInt(1, id);
+    insert_.bindText(2, FullTextQuery::turkish(names));
+    insert_.bindText(3, FullTextQuery::turkish(body));
+    insert_.bindText(4, FullTextQuery::ascii(names));
+    insert_.bindText(5, FullTextQuery::ascii(body));
+    insert_.run();
+}
+
+void FullTextIndex::write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts) {
+    if (covers(table))
+        Writer(db, table).write(id, texts);
+}
+
+void FullTextIndex::write(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& texts) {
+    write(handle(db), table, id, texts);
+}
+
+void FullTextIndex::remove(sqlite3* db, const TableDef& table, qint64 id) {
+    if (!covers(table))
+        return;
+    SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table))));
+    s.bindInt(1, id);
+    s.run();
+}
+
+QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {
+    switch (c) {
+    case Catalogue::Diseases:
+        return {&Schema::diseases()};
+    case Catalogue::Plants:
+        return {&Schema::plants()};
+    case Catalogue::Both:
+        break;
+    }
+    return {&Schema::diseases(), &Schema::plants()};
+}
+
+QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& typed, Catalogue catalogue,
+                                                int limit, int rankedMatches) {
+    const FullTextQuery query(typed);
+    QList<Hit> hits;
+    if (query.isEmpty() || limit <= 0 || !db)
+        return hits;
+    const QString expression = query.matchExpression();
+    for (const TableDef* t : catalogues(catalogue)) {
+        const QString fts = quoted(tableName(*t));
+        const auto ranked = [&](const QString& match) {
+            SqliteStatement s(db, QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank "
+                                                 "LIMIT ?2")
+                                      .arg(fts));
+            s.bindText(1, match);
+            s.bindInt(2, limit);
+            while (s.step())
+                hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
+        };
+        // Ranking scores every match: bounded only while the matches are few. A word in most records is
+        // ranked among the records it names; the other places follow in catalogue order.
+        SqliteStatement probe(
+            db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
+        probe.bindText(1, expression);
+        probe.bindInt(2, rankedMatches);
+        if (!probe.step()) {
+            ranked(expression);
+            continue;
+        }
+        const qsizetype before = hits.size();
+        ranked(query.matchExpression(true));
+        std::unordered_set<qint64> named;
+        for (qsizetype i = before; i < hits.size(); ++i)
+            named.insert(hits[i].id);
+        SqliteStatement rest(db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
+        rest.bindText(1, expression);
+        rest.bindInt(2, limit + qint64(named.size()));
+        while (rest.step() && hits.size() - before < limit)
+            if (!named.count(rest.columnInt(0)))
+                hits.append({t, rest.columnInt(0), {}, 0.0, {}}); // after every ranked one (bm25 < 0)
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
+    if (hits.size() > limit)
+        hits.resize(limit);
+    // Names and snippets for the shown results only, from the records themselves (not the folded index).
+    for (const TableDef* t : catalogues(catalogue)) {
+        const QStringList fields = textFields(*t);
+        QStringList cols;
+        for (const QString& f : fields)
+            cols << quoted(f);
+        SqliteStatement read(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
+                                     .arg(cols.join(QLatin1Char(',')), quoted(t->name)));
+        for (Hit& h : hits) {
+            if (h.table != t)
+                continue;
+            read.reset();
+            read.bindInt(1, h.id);
+            if (!read.step()) {
+                h.table = nullptr; // removed by a tool that bypassed the trigger: dropped below
+                continue;
+            }
+            QStringList texts;
+            for (int i = 0; i < fields.size(); ++i)
+                texts << read.column(i, true).toString();
+            h.name = texts.value(0);
+            h.snippet = query.snippet(texts, int(t->searchFields.size()));
+        }
+    }
+    hits.removeIf([](const Hit& h) { return h.table == nullptr; });
+    return hits;
+}
+
+qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap) {
+    const FullTextQuery query(typed);
+    if (query.isEmpty() || !db)
+        return 0;
+    qint64 n = 0;
+    for (const TableDef* t : catalogues(catalogue)) {
+        SqliteStatement s(
+            db, cap < 0
+                    ? QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(quoted(tableName(*t)))
+                    : QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 "
+                                     "MATCH ?1 LIMIT ?2)")
+                          .arg(quoted(tableName(*t))));
+        s.bindText(1, query.matchExpression());
+        if (cap >= 0)
+            s.bindInt(2, cap + 1 - n);
+        if (s.step())
+            n += s.columnInt(0);
+        if (cap >= 0 && n > cap)
+            break;
+    }
+    return n;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "FullTextQuery.h"
+#include "Schema.h"
+#include "SqliteStatement.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// The full-text index of the disease and plant catalogues: one FTS5 table beside each (HastalikMetin,
+// BitkilerMetin; rowid = the record's Id) over every text and memo field, in two folded forms: Turkish
+// case folding (columns ad, metin) and the same without diacritics (ad_a, metin_a). Folding is done here,
+// not by the engine, so any SQLite tool can still read and write the catalogue: a delete anywhere removes
+// the record's index row through a plain SQL trigger; a row written by another tool is indexed again by
+// rebuild().
+class FullTextIndex {
+public:
+    enum class Catalogue { Both, Diseases, Plants };
+
+    // Matches of a catalogue beyond which a search ranks only the records whose names match, then lists
+    // the rest in catalogue order: ranking scores every match, so its cost grows with them.
+    static constexpr int RankedMatches = 20000;
+
+    struct Hit {
+        const TableDef* table = nullptr;
+        qint64 id = 0;
+        QString name;    // GenelAdi
+        double rank = 0; // bm25: lower is better
+        FullTextQuery::Snippet snippet;
+    };
+
+    static bool covers(const TableDef& table); // diseases and plants
+    static QString tableName(const TableDef& table);
+    // The indexed fields in declared order, names first (they are first in both tables).
+    static QStringList textFields(const TableDef& table);
+    // The statements that create the index of an empty catalogue (part of Schema::createStatements).
+    static QStringList createStatements();
+    static QStringList createStatements(const TableDef& table);
+
+    // Creates and fills the index of a catalogue made before it existed, in one transaction; does nothing
+    // when it is there. Costs one read of every text of both catalogues, once.
+    static void ensure(sqlite3* db);
+    // Makes the index anew from the tables, in the caller's transaction if one is open.
+    static void rebuild(sqlite3* db);
+
+    // Writes one record's row (insert or replace); texts in textFields() order. Inside the caller's
+    // transaction, beside the name search keys.
+    static void write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts);
+    static void write(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& texts);
+    static void remove(sqlite3* db, const TableDef& table, qint64 id);
+
+    // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
+    // unsearchable text finds nothing.
+    static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit,
+                             int rankedMatches = RankedMatches);
+    // How many records match in all (the result count shown beside the first results); with cap >= 0 it
+    // stops counting past cap (and returns cap + 1).
+    static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap = -1);
+
+    static sqlite3* handle(QSqlDatabase& db);
+
+    // One prepared insert, for writers of many rows (generator, import, rebuild).
+    class Writer {
+    public:
+        Writer(sqlite3* db, const TableDef& table);
+        void write(qint64 id, const QStringList& texts);
+
+    private:
+        const TableDef& table_;
+        int names_;
+        SqliteStatement insert_;
+    };
+
+private:
+    static QList<const TableDef*> catalogues(Catalogue c);
+};

@@ -1,0 +1,265 @@
+// The full-text index over a small Turkish catalogue: what a typed text finds (folding, letters typed
+// without diacritics, prefixes, phrases, punctuation, SQL and FTS syntax as plain words), snippets and
+// ranking, and the index kept in step by the record set, by other programs' deletes and by rebuilds.
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "FullTextIndex.h"
+#include "RecordSet.h"
+#include "TestCatalogue.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+void fill(TestCatalogue& c) {
+    const auto plant = [&](const char* name, const char* latin, const char* field, const char* text) {
+        c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(name)},
+                                              {QStringLiteral("LatinceAdi"), u(latin)},
+                                              {QString::fromLatin1(field), u(text)}});
+    };
+    plant("Papatya", "Matricaria chamomilla", "Faydalari",
+          "Öksürüğe ve mide ağrısına iyi gelir. Çay olarak içilir.");
+    plant("Ihlamur", "Tilia", "Kullanilis",
+          "Kuru çiçekleri çay yapılır; soğuk algınlığında içilir. "
+          "İstanbul'da yetişir.");
+    plant("Kekik", "Thymus", "Bilesenleri",
+          "Timol %40; \"yağ\" -- DROP TABLE Bitkiler; Öksürük ve bronşit için kullanılır.");
+    plant("Dere Nanesi", "Mentha aquatica", "Notlar", "Cay kenarında yetişir.");
+    plant("Isırgan", "Urtica dioica", "ToplamaYeri", "Bahçe kenarları.");
+    const auto disease = [&](const char* name, const char* field, const char* text) {
+        c.insert(QStringLiteral("Hastalik"),
+                 {{QStringLiteral("GenelAdi"), u(name)}, {QString::fromLatin1(field), u(text)}});
+    };
+    disease("Öksürük", "HSekli", "Kuru öksürükte papatya ve ıhlamur çayı önerilir.");
+    disease("Mide Ağrısı", "Formuller", "Papatya çayı.");
+}
+
+QStringList names(const QList<FullTextIndex::Hit>& hits) {
+    QStringList out;
+    for (const auto& h : hits)
+        out << h.name;
+    out.sort();
+    return out;
+}
+
+QStringList namesOf(Connection& c, const QString& typed) {
+    return names(FullTextIndex::search(c.handle(), typed, FullTextIndex::Catalogue::Both, 50));
+}
+} // namespace
+
+class TestFullText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void finds_data();
+    void finds();
+    void snippetHighlightsTheMatchedWords();
+    void namesRankFirstAndCataloguesFilter();
+    void manyMatchesRankNamesThenCatalogueOrder();
+    void keptInStepByTheRecordSet();
+    void otherProgramsAndRebuild();
+    void olderCatalogueGetsItsIndexOnOpen();
+};
+
+void TestFullText::finds_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList none;
+    const auto list = [](const char* joined) { return u(joined).split(QLatin1Char('|')); };
+    // Typed with Turkish letters: exact on them; the last word is a prefix while being typed.
+    QTest::newRow("exact prefix") << u("öksürük") << list("Kekik|Öksürük");
+    QTest::newRow("exact whole word") << u("çay ") << list("Ihlamur|Papatya");
+    QTest::newRow("exact prefix çay") << u("çay") << list("Ihlamur|Mide Ağrısı|Papatya|Öksürük");
+    // Typed without them: finds both spellings.
+    QTest::newRow("ascii prefix") << u("oksur") << list("Kekik|Papatya|Öksürük");
+    QTest::newRow("ascii whole word") << u("cay ") << list("Dere Nanesi|Ihlamur|Papatya");
+    QTest::newRow("upper case") << u("PAPATYA") << list("Mide Ağrısı|Papatya|Öksürük");
+    // Turkish case folding: I is ı, İ is i; typed in ASCII capitals, both dotted and dotless match.
+    QTest::newRow("ASCII I") << u("ISIRGAN") << list("Isırgan");
+    QTest::newRow("dotless ı") << u("ısırgan") << list("Isırgan");
+    QTest::newRow("dotted İ is not ı") << u("İSIRGAN") << none;
+    QTest::newRow("İ is i") << u("İSTANBUL") << list("Ihlamur");
+    QTest::newRow("ı is not i") << u("ıstanbul") << none;
+    QTest::newRow("latin name") << u("chamo") << list("Papatya");
+    // Several words: all of them, in any field; only the last one is a prefix.
+    QTest::newRow("two words") << u("papatya öksürük") << list("Öksürük");
+    QTest::newRow("inner word whole") << u("pap öksürük") << none;
+    QTest::newRow("punctuation") << u("papatya, öksürük!") << list("Öksürük");
+    // Quotes: a phrase; closed, its last word is whole; open, a prefix.
+    QTest::newRow("phrase closed") << u("\"mide ağrısı\"") << list("Mide Ağrısı");
+    QTest::newRow("phrase open") << u("\"mide ağrısı") << list("Mide Ağrısı|Papatya");
+    QTest::newRow("phrase order") << u("\"ağrısı mide\"") << none;
+    // SQL and FTS syntax are words like any other.
+    QTest::newRow("sql text") << u("DROP TABLE Bitkiler;") << list("Kekik");
+    QTest::newRow("sql injection") << u("'; DROP TABLE Bitkiler; --") << list("Kekik");
+    QTest::newRow("percent") << u("%40") << list("Kekik");
+    QTest::newRow("fts OR") << u("papatya OR kekik") << none;
+    QTest::newRow("fts NOT") << u("papatya NOT çay") << none;
+    QTest::newRow("fts NEAR") << u("NEAR(papatya öksürük)") << none;
+    QTest::newRow("fts star") << u("papat*") << list("Mide Ağrısı|Papatya|Öksürük");
+    QTest::newRow("fts column") << u("ad:papatya") << none;
+    QTest::newRow("fts column set") << u("{ad_a}: papatya") << none;
+    QTest::newRow("fts caret minus") << u("^-papatya") << list("Mide Ağrısı|Papatya|Öksürük");
+    QTest::newRow("lone quote") << u("\"") << none;
+    QTest::newRow("quotes only") << u("\"\"\"") << none;
+    QTest::newRow("brackets") << u("( ) * : ^") << none;
+    QTest::newRow("empty") << QString() << none;
+    QTest::newRow("spaces") << u("   ") << none;
+}
+
+void TestFullText::finds() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    QCOMPARE(namesOf(c, typed), expected);
+    QCOMPARE(FullTextIndex::count(c.handle(), typed, FullTextIndex::Catalogue::Both),
+             qint64(expected.size()));
+    QCOMPARE(catalogue.count(QStringLiteral("Bitkiler")), 5); // the SQL text did nothing
+}
+
+void TestFullText::snippetHighlightsTheMatchedWords() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    const auto hits = FullTextIndex::search(c.handle(), u("ve oksur"), FullTextIndex::Catalogue::Plants, 10);
+    QCOMPARE(names(hits), u("Kekik|Papatya").split(QLatin1Char('|')));
+    for (const auto& h : hits) {
+        if (h.name == QLatin1String("Papatya")) {
+            // The record's own text, not the folded index: case and letters as written.
+            QCOMPARE(h.snippet.bracketed(), u("[Öksürüğe] [ve] mide ağrısına iyi gelir. Çay olarak içilir."));
+            QCOMPARE(h.snippet.html(),
+                     u("<b>Öksürüğe</b> <b>ve</b> mide ağrısına iyi gelir. Çay olarak içilir."));
+        } else {
+            // Text around the first match only; the HTML escapes what the record holds.
+            QVERIFY(h.snippet.text.startsWith(u("… ")));
+            QVERIFY(h.snippet.bracketed().contains(u("[Öksürük] [ve] bronşit için")));
+            QCOMPARE(
+                h.snippet.html(),
+                u("… yağ&quot; -- DROP TABLE Bitkiler; <b>Öksürük</b> <b>ve</b> bronşit için kullanılır."));
+        }
+    }
+    // Only a name matches: the snippet shows that name field.
+    const auto latin = FullTextIndex::search(c.handle(), u("chamomilla"), FullTextIndex::Catalogue::Both, 10);
+    QCOMPARE(latin.size(), 1);
+    QCOMPARE(latin.first().snippet.bracketed(), u("Matricaria [chamomilla]"));
+}
+
+void TestFullText::namesRankFirstAndCataloguesFilter() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    const auto hits = FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 10);
+    QCOMPARE(hits.size(), 3);
+    QCOMPARE(hits.first().name, u("Papatya"));
+    QCOMPARE(hits.first().table, &Schema::plants());
+    QCOMPARE(names(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10)),
+             u("Mide Ağrısı|Öksürük").split(QLatin1Char('|')));
+    QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2).size(), 2);
+    QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Plants), qint64(1));
+}
+
+void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    // Past the ranking bound (here none): the named records ranked first, then the others by Id,
+    // the same records as a ranked search finds.
+    const auto many = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0);
+    const auto ranked = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10);
+    QCOMPARE(names(many), names(ranked));
+    QCOMPARE(many.size(), 2);
+    QCOMPARE(many[0].name, u("Mide Ağrısı"));
+    QVERIFY(many[0].rank < 0);
+    QCOMPARE(many[1].name, u("Papatya"));
+    QCOMPARE(many[1].snippet.bracketed(), u("Öksürüğe ve [mide] ağrısına iyi gelir. Çay olarak içilir."));
+    const auto inOrder =
+        FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10, 0);
+    QCOMPARE(inOrder.size(), 2);
+    QCOMPARE(inOrder[0].name, u("Öksürük")); // inserted first
+    QCOMPARE(inOrder[1].name, u("Mide Ağrısı"));
+    QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2, 0).size(), 2);
+    QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 1), qint64(2));
+}
+
+void TestFullText::keptInStepByTheRecordSet() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    RecordSet rs(c);
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    rs.append();
+    rs.setValue(QStringLiteral("GenelAdi"), u("Adaçayı"));
+    rs.setValue(QStringLiteral("Faydalari"), u("Boğaz ağrısına iyi gelir."));
+    rs.post();
+    QCOMPARE(namesOf(c, u("bogaz")), QStringList{u("Adaçayı")});
+    QCOMPARE(namesOf(c, u("adacayi")), QStringList{u("Adaçayı")});
+
+    rs.edit();
+    rs.setValue(QStringLiteral("Faydalari"), u("Uykusuzluğa iyi gelir."));
+    rs.post();
+    QCOMPARE(namesOf(c, u("bogaz")), QStringList());
+    QCOMPARE(namesOf(c, u("uykusuzluğa ")), QStringList{u("Adaçayı")});
+
+    rs.deleteRecord();
+    QCOMPARE(namesOf(c, u("uykusuzluga")), QStringList());
+    QSqlQuery q(catalogue.db());
+    QVERIFY(q.exec(
+        QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM Bitkiler)")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+}
+
+void TestFullText::otherProgramsAndRebuild() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    // Another program deletes a record: the plain SQL trigger takes its index row along.
+    QSqlQuery q(catalogue.db());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
+    QCOMPARE(namesOf(c, u("bronşit")), QStringList());
+    // It adds and changes records without the index: found after a rebuild.
+    QVERIFY(q.exec(
+        u("INSERT INTO Bitkiler (GenelAdi, Faydalari) VALUES ('Rezene', 'Gaz sancısına iyi gelir.')")));
+    QVERIFY(
+        q.exec(u("UPDATE Bitkiler SET Notlar = 'Yaprakları salataya katılır.' WHERE GenelAdi = 'Papatya'")));
+    QCOMPARE(namesOf(c, u("sancı")), QStringList());
+    FullTextIndex::rebuild(c.handle());
+    QCOMPARE(namesOf(c, u("sancı")), QStringList{u("Rezene")});
+    QCOMPARE(namesOf(c, u("salata")), QStringList{u("Papatya")});
+    QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
+}
+
+void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    QSqlQuery q(catalogue.db());
+    for (const char* s : {"DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil",
+                          "DROP TABLE HastalikMetin", "DROP TABLE BitkilerMetin"})
+        QVERIFY(q.exec(QString::fromLatin1(s)));
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    QCOMPARE(namesOf(c, u("oksur")), u("Kekik|Papatya|Öksürük").split(QLatin1Char('|')));
+    // The tables keep exactly their declared fields.
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info('Bitkiler')")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), int(Schema::plants().fields.size()));
+    // Opened again: nothing to do.
+    c.close();
+    c.open();
+    QCOMPARE(namesOf(c, u("tilia")), QStringList{u("Ihlamur")});
+}
+
+QTEST_GUILESS_MAIN(TestFullText)
+#include "test_fulltext.moc"
