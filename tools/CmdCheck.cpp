@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
+#include "FullTextIndex.h"
 #include "NewCatalogue.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
@@ -99,6 +100,11 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                     << found + QStringLiteral(
                                    ". Bu kayıtlar aramada bulunmaz ya da yanlış yerde çıkar; düzeltmek için: "
                                    "kelvora-db check --repair");
+        }
+        // Text another tool wrote is not in the full-text index: a repair makes the index anew from the tables.
+        if (repair && structureSound && problems.isEmpty()) {
+            FullTextIndex::rebuild(db);
+            io.out << "Metin dizini yeniden oluşturuldu.\n";
         }
         if (problems.isEmpty()) {
             io.out << QDir::cleanPath(QFileInfo(path).absoluteFilePath()) << " sağlam.\n";
