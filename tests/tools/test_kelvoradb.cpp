@@ -2,6 +2,7 @@
 // the demo content a new user first meets.
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "KelvoraDbRun.h"
 #include "NewCatalogue.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
@@ -24,30 +25,7 @@
 #include <QtTest>
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run kelvoraDb(const QStringList& args, const QString& workDir = {}) {
-    QProcess p;
-    // Without a session Qt warns on stderr about XDG_RUNTIME_DIR; give it one so stderr holds only ours.
-    static QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"), args);
-    Run r;
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Run = KelvoraDbRun;
 
 // A read-only look at a catalogue file, closed when it goes out of scope.
 class Catalogue {

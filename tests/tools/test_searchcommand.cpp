@@ -2,6 +2,7 @@
 // the index after demo and generate, refusals and exit codes.
 #include "Connection.h"
 #include "FullTextIndex.h"
+#include "KelvoraDbRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,29 +12,7 @@
 #include <QtTest>
 
 namespace {
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run kelvoraDb(const QStringList& args, const QString& workDir = {}) {
-    QProcess p;
-    static QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral(KELVORA_BINARY_DIR "/tools/kelvora-db"), args);
-    Run r;
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Run = KelvoraDbRun;
 
 QJsonObject json(const Run& r) {
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
