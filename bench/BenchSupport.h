@@ -2,6 +2,7 @@
 
 // What the benchmark programs share: the folder that caches their generated catalogues, the process's
 // resident size, and a console reporter that keeps each run's figures for a closing summary of ratios.
+#include "Connection.h"
 #include "NewCatalogue.h"
 #include "SyntheticCatalogue.h"
 
@@ -26,8 +27,8 @@ inline QString cacheFolder() {
     return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : env;
 }
 
-// DATA.tnv in cacheFolder()/name, generated the first time with options.
-inline QString catalogue(const QString& name, const SyntheticCatalogue::Options& options) {
+// DATA.tnv in cacheFolder()/name, filled the first time by fill.
+inline QString catalogue(const QString& name, const NewCatalogue::Filler& fill) {
     const QString folder = cacheFolder() + QLatin1Char('/') + name;
     const QString path = folder + QStringLiteral("/DATA.tnv");
     if (QFile::exists(path))
@@ -37,8 +38,33 @@ inline QString catalogue(const QString& name, const SyntheticCatalogue::Options&
     where.folder = folder;
     where.writeTemplates = false;
     where.bulk = true;
-    NewCatalogue::create(where, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, options); });
+    NewCatalogue::create(where, fill);
     std::fprintf(stderr, "  %.0f MB\n", QFileInfo(path).size() / 1048576.0);
+    return path;
+}
+
+// DATA.tnv in cacheFolder()/name, generated the first time with options.
+inline QString catalogue(const QString& name, const SyntheticCatalogue::Options& options) {
+    return catalogue(name, [&](QSqlDatabase& db) { SyntheticCatalogue::fill(db, options); });
+}
+
+// KELVORA_BENCH_PLANTS, or a million.
+inline qint64 plantCount() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("KELVORA_BENCH_PLANTS").toLongLong(&ok);
+    return ok && n > 0 ? n : 1'000'000;
+}
+
+// The large catalogue the record set, search and start-up benchmarks share: plantCount() plants with
+// memos and pictures.
+inline QString largeCatalogue() {
+    SyntheticCatalogue::Options o;
+    o.plants = plantCount();
+    o.memos = o.pictures = true;
+    const QString path = catalogue(QStringLiteral("bitkiler-%1-full").arg(plantCount()), o);
+    // Opened once before anything is timed: a catalogue cached by an older build gets what the program
+    // adds to it on its first open (the full-text index, the result counts) here.
+    Connection(QStringLiteral("bench-prepare"), path).open();
     return path;
 }
 
@@ -78,7 +104,7 @@ public:
         const double real = real_.at(measured) / real_.at(baseline),
                      cpu = cpu_.at(measured) / cpu_.at(baseline);
         if (goal > 0)
-            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
+            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %.1f: %s)\n", what, real, cpu, goal,
                         std::min(real, cpu) <= goal ? "met" : "MISSED");
         else
             std::printf("  %-30s = %6.2f wall, %6.2f cpu\n", what, real, cpu);

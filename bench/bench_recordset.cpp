@@ -19,14 +19,12 @@
 #include <sqlite3.h>
 
 namespace {
-qint64 plantCount() {
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("KELVORA_BENCH_PLANTS").toLongLong(&ok);
-    return ok && n > 0 ? n : 1'000'000;
-}
+using BenchSupport::plantCount;
 
 // "full": memos and a picture on every plant; "names": the same plants with memos and pictures NULL.
 QString catalogue(bool full) {
+    if (full)
+        return BenchSupport::largeCatalogue();
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
     o.memos = o.pictures = full;

@@ -4,20 +4,19 @@
 //
 //   bench_search [--plants=N] [benchmark options]
 //
-// The catalogue is made once, by `kelvora-db generate --plants N --diseases 0`, in $KELVORA_BENCH_DIR
-// (default ./bench-search-<N>), and reused by later runs.
+// The catalogue is the large one the record set and start-up benchmarks share (BenchSupport), made once
+// in the cache folder and reused by later runs. A second baseline reads only the first page of keys, the
+// least a reader must do before showing the first match.
 
-#include "Commands.h"
+#include "BenchSupport.h"
 #include "Connection.h"
 #include "RecordSet.h"
 #include "SqliteStatement.h"
 #include "TurkishText.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -26,7 +25,7 @@
 #include <vector>
 
 namespace {
-int plantCount = 1'000'000;
+int plantCount = static_cast<int>(BenchSupport::plantCount());
 QString catalogueFile;
 
 // The prefixes searched, picked from the catalogue itself so that any generator's names do.
@@ -38,28 +37,11 @@ Prefix selective, oneLetter;
 
 const QString PlantSearch = QStringLiteral("Select * From Bitkiler Where GenelAdi Like ? || '%'");
 
+// The large catalogue the record set and start-up benchmarks share (KELVORA_BENCH_CACHE), of plantCount
+// plants.
 void ensureCatalogue() {
-    QString dir = qEnvironmentVariable("KELVORA_BENCH_DIR");
-    if (dir.isEmpty())
-        dir = QDir::current().filePath(QStringLiteral("bench-search-%1").arg(plantCount));
-    QDir().mkpath(dir);
-    catalogueFile = QDir(dir).filePath(QStringLiteral("DATA.tnv"));
-    if (QFileInfo::exists(catalogueFile))
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText), in(stdin);
-    CommandIo io{out, err, in};
-    const int code = cmdGenerate({QStringLiteral("--plants"), QString::number(plantCount),
-                                  QStringLiteral("--diseases"), QStringLiteral("0"), dir},
-                                 io);
-    if (code != 0 || !QFileInfo::exists(catalogueFile)) {
-        std::fprintf(stderr, "kelvora-db generate failed: %s\n", qPrintable(errText));
-        std::exit(1);
-    }
-    std::fprintf(stderr, "catalogue: kelvora-db generate --plants %d --diseases 0 (%.1f s)\n", plantCount,
-                 timer.elapsed() / 1000.0);
+    qputenv("KELVORA_BENCH_PLANTS", QByteArray::number(plantCount));
+    catalogueFile = BenchSupport::largeCatalogue();
 }
 
 qint64 countMatches(sqlite3* db, const QString& folded) {
@@ -103,6 +85,7 @@ void recordSetKeystroke(benchmark::State& state, const Prefix* prefix) {
         rs.setSql(PlantSearch, params);
         rs.open();
         benchmark::DoNotOptimize(rs.asString(QStringLiteral("GenelAdi")));
+        benchmark::DoNotOptimize(rs.recordCount()); // the window's counter asks for it at once
     }
     state.counters["matches"] = static_cast<double>(rs.recordCount());
 }
@@ -147,6 +130,39 @@ void rawKeystroke(benchmark::State& state, const Prefix* prefix) {
     state.counters["matches"] = static_cast<double>(keys.size());
     sqlite3_finalize(range);
     sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
+// The least any reader does to show the first match: the first page of keys, then one row.
+void rawPage(benchmark::State& state, const Prefix* prefix) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(catalogueFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteStatement range(db,
+                          QStringLiteral("SELECT GenelAdi, Id FROM BitkilerArama WHERE GenelAdi >= ?1 AND "
+                                         "GenelAdi < ?2 ORDER BY GenelAdi, Id LIMIT 64"));
+    SqliteStatement row(db,
+                        QStringLiteral("SELECT Id, Tarih, GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, "
+                                       "Faydalari, Kullanilis, Ohastalik, ToplamaYeri, Resim, Notlar FROM "
+                                       "Bitkiler WHERE Id = ?"));
+    std::vector<qint64> keys;
+    for (auto _ : state) {
+        const QString from = TurkishText::fold(prefix->text);
+        keys.clear();
+        range.bindText(1, from);
+        range.bindText(2, TurkishText::prefixUpperBound(from));
+        while (range.step())
+            keys.push_back(range.columnInt(1));
+        range.reset();
+        if (!keys.empty()) {
+            row.bindInt(1, keys.front());
+            if (row.step())
+                for (int col = 0; col < row.columnCount(); ++col)
+                    benchmark::DoNotOptimize(row.column(col, false));
+            row.reset();
+        }
+    }
+    range = SqliteStatement();
+    row = SqliteStatement();
     sqlite3_close(db);
 }
 
@@ -197,6 +213,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Raw range + row, " + one).c_str(), rawKeystroke, &oneLetter)
         ->Unit(benchmark::kMicrosecond);
 
+    benchmark::RegisterBenchmark(("Raw first page + row, " + sel).c_str(), rawPage, &selective)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Raw first page + row, " + one).c_str(), rawPage, &oneLetter)
+        ->Unit(benchmark::kMicrosecond);
+
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -204,14 +225,20 @@ int main(int argc, char** argv) {
     std::printf("\n%d plants; %lld match %s, %lld match %s\n", plantCount,
                 static_cast<long long>(selective.matches), sel.c_str(),
                 static_cast<long long>(oneLetter.matches), one.c_str());
-    for (const auto& label : {sel, one}) {
-        const auto r = reporter.times.find("RecordSet keystroke, " + label);
-        const auto b = reporter.times.find("Raw range + row, " + label);
-        if (r != reporter.times.end() && b != reporter.times.end())
-            std::printf("%-22s CPU: record set %9.1f us, raw %9.1f us, ratio %.2fx (goal <= 1.5x); "
-                        "wall: %.1f / %.1f us\n",
-                        label.c_str(), r->second.cpuUs, b->second.cpuUs, r->second.cpuUs / b->second.cpuUs,
-                        r->second.realUs, b->second.realUs);
-    }
+    for (const char* baseline : {"Raw range + row, ", "Raw first page + row, "})
+        for (const auto& label : {sel, one}) {
+            const auto r = reporter.times.find("RecordSet keystroke, " + label);
+            const auto b = reporter.times.find(baseline + label);
+            if (r != reporter.times.end() && b != reporter.times.end())
+                std::printf("%-22s CPU: record set %9.1f us, %s%9.1f us, ratio %.2fx (goal <= 1.5x); "
+                            "wall: %.1f / %.1f us\n",
+                            label.c_str(), r->second.cpuUs, baseline, b->second.cpuUs,
+                            r->second.cpuUs / b->second.cpuUs, r->second.realUs, b->second.realUs);
+        }
+    const auto o = reporter.times.find("RecordSet keystroke, " + one);
+    const auto v = reporter.times.find("RecordSet keystroke, " + sel);
+    if (o != reporter.times.end() && v != reporter.times.end())
+        std::printf("one letter / selective keystroke: %.2fx CPU, %.2fx wall (goal <= 1.5x)\n",
+                    o->second.cpuUs / v->second.cpuUs, o->second.realUs / v->second.realUs);
     return 0;
 }

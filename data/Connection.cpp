@@ -3,6 +3,7 @@
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
+#include "ResultCounts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,6 +171,14 @@ void Connection::open() {
     } catch (const DatabaseError& e) {
         db_.close();
         throw DatabaseError(QStringLiteral("%1 için metin dizini oluşturulamadı: %2. Dosyanın yazılabilir "
+                                           "olduğunu ve diskte yer bulunduğunu denetleyin")
+                                .arg(fileName_, e.message()));
+    }
+    try {
+        ResultCounts::ensure(handle()); // and its row counts, also once
+    } catch (const DatabaseError& e) {
+        db_.close();
+        throw DatabaseError(QStringLiteral("%1 için kayıt sayıları oluşturulamadı: %2. Dosyanın yazılabilir "
                                            "olduğunu ve diskte yer bulunduğunu denetleyin")
                                 .arg(fileName_, e.message()));
     }

@@ -12,13 +12,17 @@ QString quoted(const QString& name) {
 }
 
 QString upsertStatement(const TableDef& t) {
-    QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
+    QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")}, sets;
     for (const QString& f : t.searchFields) {
         cols << quoted(f);
         marks << QStringLiteral("?");
+        sets << QStringLiteral("%1 = excluded.%1").arg(quoted(f));
     }
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(t.searchTable()), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    // An upsert rather than a replace: a replace deletes without its delete triggers, and the result
+    // counts (ResultCounts) are kept by triggers.
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (Id) DO UPDATE SET %4")
+        .arg(quoted(t.searchTable()), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+             sets.join(QLatin1Char(',')));
 }
 } // namespace
 

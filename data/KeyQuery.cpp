@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "RecordValues.h"
+#include "ResultCounts.h"
 #include "Schema.h"
 #include "TurkishText.h"
 
@@ -24,8 +25,7 @@ void KeyQuery::prepare(sqlite3* db) {
     db_ = nullptr;
     checked_ = nullptr;
     readRow_ = SqliteStatement();
-    allKeys_ = SqliteStatement();
-    prefixKeys_.clear();
+    statements_.clear();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
     SqliteStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table->name)));
@@ -40,42 +40,149 @@ void KeyQuery::prepare(sqlite3* db) {
         if (!present.contains(f.name, Qt::CaseInsensitive))
             throw DatabaseError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table->name, f.name));
 
+    SqliteStatement counts(db,
+                           QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    counts.bindText(1, ResultCounts::tableName());
+    counts_ = counts.step();
     readRow_ = SqliteStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
                                        .arg(RecordValues::columnList(*table), quoted(table->name)));
     db_ = db;
     checked_ = table;
 }
 
-std::vector<qint64> KeyQuery::keys(const QString& prefix) {
-    std::vector<qint64> keys;
-    SqliteStatement* s = &allKeys_;
-    if (parsed_.prefixField.isEmpty()) {
-        if (!s->isValid())
-            *s = SqliteStatement(
-                db_, QStringLiteral("SELECT Id FROM %1 ORDER BY Id").arg(quoted(parsed_.table->name)));
-        s->reset();
-    } else {
-        // Prefix search as a range on the folded key's index: one index lookup, whatever the table's size.
-        auto it = prefixKeys_.find(parsed_.prefixField);
-        if (it == prefixKeys_.end())
-            it = prefixKeys_
-                     .emplace(
-                         parsed_.prefixField,
-                         SqliteStatement(db_, QStringLiteral("SELECT Id FROM %1 WHERE %2 >= ?1 AND %2 < ?2 "
-                                                             "ORDER BY %2, Id")
-                                                  .arg(quoted(parsed_.table->searchTable()),
-                                                       quoted(parsed_.prefixField))))
-                     .first;
-        s = &it->second;
-        s->reset();
-        const QString folded = TurkishText::fold(prefix);
-        s->bindText(1, folded);
-        s->bindText(2, TurkishText::prefixUpperBound(folded));
+SqliteStatement& KeyQuery::statement(const QString& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end())
+        it = statements_.emplace(sql, SqliteStatement(db_, sql)).first;
+    it->second.reset();
+    return it->second;
+}
+
+void KeyQuery::bindRange(SqliteStatement& s) {
+    s.bindInt(1, bound_);
+    if (prefixed()) {
+        s.bindText(2, from_);
+        s.bindText(3, to_);
     }
-    while (s->step()) // a failing step resets the statement itself
-        keys.push_back(s->columnInt(0));
-    s->reset();
+}
+
+// The rows of the result: the whole table by Id, or a range on the folded key's index.
+static QString source(const QueryText& q) {
+    if (q.prefixField.isEmpty())
+        return QStringLiteral("FROM %1 WHERE Id <= ?1").arg(quoted(q.table->name));
+    return QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3 AND Id <= ?1")
+        .arg(quoted(q.table->searchTable()), quoted(q.prefixField));
+}
+
+qint64 KeyQuery::start(const QString& prefix) {
+    SqliteStatement& top =
+        statement(QStringLiteral("SELECT max(Id) FROM %1").arg(quoted(parsed_.table->name)));
+    bound_ = top.step() ? top.columnInt(0) : 0;
+    top.reset();
+    from_ = TurkishText::fold(prefix);
+    to_ = TurkishText::prefixUpperBound(from_);
+    qint64 count = 0;
+    if (counts_ && (!prefixed() || ResultCounts::counted(from_))) {
+        // Kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits.
+        SqliteStatement& s =
+            statement(QStringLiteral("SELECT Sayi FROM %1 WHERE Tablo = ?1 AND Alan = ?2 AND "
+                                     "Onek = ?3")
+                          .arg(quoted(ResultCounts::tableName())));
+        s.bindText(1, parsed_.table->name);
+        s.bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
+        s.bindText(3, prefixed() ? from_ : QStringLiteral(""));
+        count = s.step() ? s.columnInt(0) : 0;
+        s.reset();
+        return count;
+    }
+    // A longer prefix matches few keys: counted on the index.
+    SqliteStatement& s = statement(QStringLiteral("SELECT count(*) ") + source(parsed_));
+    bindRange(s);
+    count = s.step() ? s.columnInt(0) : 0;
+    s.reset();
+    return count;
+}
+
+std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 skip, int limit) {
+    const QString f = quoted(parsed_.prefixField);
+    const QLatin1StringView dir = forward ? QLatin1StringView("") : QLatin1StringView(" DESC");
+    const QLatin1StringView beyond = forward ? QLatin1StringView(">") : QLatin1StringView("<");
+    QString sql = (prefixed() ? QStringLiteral("SELECT %1, Id ").arg(f) : QStringLiteral("SELECT Id ")) +
+                  source(parsed_);
+    if (from)
+        sql += prefixed() ? QStringLiteral(" AND (%1, Id) %2 (?5, ?4)").arg(f, beyond)
+                          : QStringLiteral(" AND Id %1 ?4").arg(beyond);
+    sql += prefixed() ? QStringLiteral(" ORDER BY %1%2, Id%2").arg(f, dir)
+                      : QStringLiteral(" ORDER BY Id%1").arg(dir);
+    sql += QStringLiteral(" LIMIT ?6 OFFSET ?7");
+    SqliteStatement& s = statement(sql);
+    bindRange(s);
+    if (from) {
+        s.bindInt(4, from->id);
+        if (prefixed())
+            s.bindText(5, from->sort);
+    }
+    s.bindInt(6, limit);
+    s.bindInt(7, skip);
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(limit));
+    while (s.step()) // a failing step resets the statement itself
+        keys.push_back(prefixed() ? Key{s.column(0, true).toString(), s.columnInt(1)}
+                                  : Key{{}, s.columnInt(0)});
+    s.reset();
     return keys;
+}
+
+qint64 KeyQuery::rank(const Key& key) {
+    const QString f = quoted(parsed_.prefixField);
+    SqliteStatement& s = statement(
+        QStringLiteral("SELECT count(*) ") + source(parsed_) +
+        (prefixed() ? QStringLiteral(" AND (%1, Id) < (?5, ?4)").arg(f) : QStringLiteral(" AND Id < ?4")));
+    bindRange(s);
+    s.bindInt(4, key.id);
+    if (prefixed())
+        s.bindText(5, key.sort);
+    const qint64 n = s.step() ? s.columnInt(0) : 0;
+    s.reset();
+    return n;
+}
+
+bool KeyQuery::find(const QString& field, const QVariant& value, Key& out) {
+    const QString f = quoted(parsed_.prefixField);
+    const QString sql =
+        prefixed()
+            ? QStringLiteral(
+                  "SELECT k.%1, k.Id FROM %2 k JOIN %3 t ON t.Id = k.Id WHERE t.%4 = ?4 AND k.%1 >= ?2 "
+                  "AND k.%1 < ?3 AND k.Id <= ?1 ORDER BY k.%1, k.Id LIMIT 1")
+                  .arg(f, quoted(parsed_.table->searchTable()), quoted(parsed_.table->name), quoted(field))
+            : QStringLiteral("SELECT Id %1 AND %2 = ?4 ORDER BY Id LIMIT 1")
+                  .arg(source(parsed_), quoted(field));
+    SqliteStatement& s = statement(sql);
+    bindRange(s);
+    s.bind(4, value);
+    const bool found = s.step();
+    if (found)
+        out = prefixed() ? Key{s.column(0, true).toString(), s.columnInt(1)} : Key{{}, s.columnInt(0)};
+    s.reset();
+    return found;
+}
+
+bool KeyQuery::findAmong(const std::vector<qint64>& ids, const QString& field, const QVariant& value,
+                         qint64& out) {
+    SqliteStatement& s = statement(QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?1 AND %2 = ?2")
+                                       .arg(quoted(parsed_.table->name), quoted(field)));
+    for (const qint64 id : ids) {
+        s.reset();
+        s.bindInt(1, id);
+        s.bind(2, value);
+        if (s.step()) {
+            s.reset();
+            out = id;
+            return true;
+        }
+    }
+    s.reset();
+    return false;
 }
 
 bool KeyQuery::readRecord(qint64 id, QVariantList& out) {

@@ -4,17 +4,26 @@
 #include "SqliteStatement.h"
 
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <map>
 #include <vector>
 
 struct sqlite3;
 
-// What a record set reads with: its query text understood once, and the statements that read the result's
-// keys and one record by key. They stay prepared from open to open (a search keystroke parses no SQL) and
-// are reset after each use, so no read snapshot is held between reads.
+// What a record set reads with: its query text understood once, and the statements that read the
+// result's keys a page at a time, its size and one record by key. The result is the rows the query
+// selects whose Id is at most the largest Id stored when it was opened (other writers' later rows
+// come with the next open). Statements stay prepared from open to open (a search keystroke parses no
+// SQL) and are reset after each use, so no read snapshot is held between reads.
 class KeyQuery {
 public:
+    // One key of the result with what orders it: the folded name for a prefix search, else the Id.
+    struct Key {
+        QString sort;
+        qint64 id = 0;
+    };
+
     // Understands text (again only when it changed); false with error() when it cannot.
     bool understand(const QString& text);
     const QString& error() const { return error_; }
@@ -23,21 +32,39 @@ public:
     // Checks the table's declared fields in the file and prepares the statements, when db or the table
     // changed since the last time. Throws DatabaseError naming a missing table or field.
     void prepare(sqlite3* db);
-    // The result's keys in result order: Id order, or folded name order for a prefix search.
-    std::vector<qint64> keys(const QString& prefix);
+
+    // Fixes the result: the prefix searched (unused without a prefix filter) and the largest Id now
+    // stored. Returns the number of rows in it, from the kept counts where they serve.
+    qint64 start(const QString& prefix);
+    // Up to limit keys in result order (reversed when !forward), after (before) from when given, skipping
+    // skip keys first.
+    std::vector<Key> page(bool forward, const Key* from, qint64 skip, int limit);
+    // How many keys of the result come before key.
+    qint64 rank(const Key& key);
+    // The first key of the result, in result order, whose field holds value; false when none.
+    bool find(const QString& field, const QVariant& value, Key& out);
+    // Of the given Ids (rows added after the result was fixed), the first whose field holds value.
+    bool findAmong(const std::vector<qint64>& ids, const QString& field, const QVariant& value, qint64& out);
     // One record by key in declared field order; false when no such record is stored.
     bool readRecord(qint64 id, QVariantList& out);
 
 private:
+    bool prefixed() const { return !parsed_.prefixField.isEmpty(); }
+    SqliteStatement& statement(const QString& sql); // prepared once per text and handle
+    void bindRange(SqliteStatement& s);             // ?1 bound, ?2 and ?3 the prefix range
+
     bool parsedOnce_ = false;
     QString text_;
     bool understood_ = false;
     QString error_;
     QueryText parsed_;
 
-    sqlite3* db_ = nullptr;                         // the handle the statements below belong to
-    const TableDef* checked_ = nullptr;             // their table, whose fields were found in the file
-    SqliteStatement readRow_;                       // all declared fields of one record, by Id
-    SqliteStatement allKeys_;                       // the whole table's keys, by Id
-    std::map<QString, SqliteStatement> prefixKeys_; // by search field: a range on its folded key
+    sqlite3* db_ = nullptr;             // the handle the statements below belong to
+    const TableDef* checked_ = nullptr; // their table, whose fields were found in the file
+    bool counts_ = false;               // the file keeps result counts (ResultCounts)
+    SqliteStatement readRow_;           // all declared fields of one record, by Id
+    std::map<QString, SqliteStatement> statements_;
+
+    qint64 bound_ = 0;  // the largest Id in the result
+    QString from_, to_; // the folded prefix range
 };

@@ -10,7 +10,6 @@
 #include "SqliteStatement.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 using RecordValues::quoted;
 
@@ -76,14 +75,18 @@ void RecordSet::open() {
     connection_.open();
     table_ = query_->query().table;
     query_->prepare(connection_.handle());
-    // Everything is read before anything changes: a failed open leaves the record set closed.
-    keys_ = query_->keys(params_.value(0).toString());
+    // Everything is read before anything changes: a failed open leaves the record set closed. The size,
+    // the first keys and the first record come from one read snapshot.
     QVariantList first;
-    try {
-        first = readRecord(keys_.empty() ? -1 : 0);
-    } catch (...) {
-        keys_.clear();
-        throw;
+    {
+        ReadSnapshot snapshot(connection_);
+        try {
+            keys_.open(*query_, params_.value(0).toString());
+            first = readRecord(keys_.empty() ? -1 : 0);
+        } catch (...) {
+            keys_.clear();
+            throw;
+        }
     }
     rows_.clear();
     state_ = DataSetState::Browse;
@@ -102,7 +105,6 @@ void RecordSet::close() {
         return;
     state_ = DataSetState::Closed;
     keys_.clear();
-    keys_.shrink_to_fit();
     invalidateRows();
     current_ = -1;
     bof_ = eof_ = true;
@@ -118,9 +120,10 @@ void RecordSet::close() {
 
 QVariantList RecordSet::readRecord(int index) {
     QVariantList record;
-    if (index < 0 || index >= static_cast<int>(keys_.size()) || !table_)
+    if (index < 0 || index >= keys_.size() || !table_)
         return record;
-    if (!query_->readRecord(keys_[index], record)) // deleted by another writer since the open: shown empty
+    const qint64 key = keys_.at(index);
+    if (!key || !query_->readRecord(key, record)) // deleted by another writer since the open: shown empty
         for (int i = 0; i < table_->fields.size(); ++i)
             record << QVariant();
     return record;
@@ -218,13 +221,13 @@ int RecordSet::recNo() const {
 
 int RecordSet::recordCount() const {
     checkActive();
-    return static_cast<int>(keys_.size());
+    return keys_.size();
 }
 
 int RecordSet::displayRowCount() const {
     if (!active())
         return 0;
-    return static_cast<int>(keys_.size()) + (state_ == DataSetState::Insert ? 1 : 0);
+    return keys_.size() + (state_ == DataSetState::Insert ? 1 : 0);
 }
 
 // ---- editing -----------------------------------------------------------------------------------------
@@ -268,11 +271,11 @@ void RecordSet::writeRecord() {
     RecordWriter writer(connection_.handle(), *table_);
     if (state_ == DataSetState::Insert) {
         QVariantList stored = writer.insert(buffer_);
-        keys_.push_back(stored.value(0).toLongLong());
-        current_ = static_cast<int>(keys_.size()) - 1;
+        keys_.append(stored.value(0).toLongLong());
+        current_ = keys_.size() - 1;
         buffer_ = std::move(stored);
     } else {
-        buffer_ = writer.update(keys_[current_], original_, buffer_);
+        buffer_ = writer.update(keys_.at(current_), original_, buffer_);
     }
 }
 
@@ -304,7 +307,7 @@ void RecordSet::post() {
                 break;
             case ConflictResolver::Answer::SaveAsNew:
                 // The deleted record's key leaves the result; the typed values become a new record.
-                keys_.erase(keys_.begin() + current_);
+                keys_.removeAt(current_);
                 invalidateRows();
                 state_ = DataSetState::Insert;
                 inserting = true;
@@ -336,7 +339,7 @@ void RecordSet::cancel() {
         state_ = DataSetState::Browse;
         modified_ = false;
         // The cursor comes back on the last record of the result.
-        current_ = keys_.empty() ? -1 : static_cast<int>(keys_.size()) - 1;
+        current_ = keys_.empty() ? -1 : keys_.size() - 1;
         bof_ = keys_.empty();
         eof_ = keys_.empty();
         loadCurrent();
@@ -365,14 +368,14 @@ void RecordSet::deleteRecord() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    RecordWriter(connection_.handle(), *table_).remove(keys_[current_]);
+    RecordWriter(connection_.handle(), *table_).remove(keys_.at(current_));
     // A pending edit of the deleted record goes with it.
     state_ = DataSetState::Browse;
     modified_ = false;
-    keys_.erase(keys_.begin() + current_);
+    keys_.removeAt(current_);
     invalidateRows();
-    if (current_ >= static_cast<int>(keys_.size()))
-        current_ = static_cast<int>(keys_.size()) - 1;
+    if (current_ >= keys_.size())
+        current_ = keys_.size() - 1;
     if (keys_.empty())
         bof_ = eof_ = true;
     loadCurrent();
@@ -411,7 +414,7 @@ void RecordSet::first() {
 void RecordSet::last() {
     checkActive();
     resolvePending();
-    const int to = static_cast<int>(keys_.size()) - 1;
+    const int to = keys_.size() - 1;
     QVariantList record = readRecord(to);
     eof_ = true;
     bof_ = keys_.empty();
@@ -424,7 +427,7 @@ void RecordSet::next() {
     resolvePending();
     if (eof_)
         return;
-    if (current_ + 1 < static_cast<int>(keys_.size())) {
+    if (current_ + 1 < keys_.size()) {
         QVariantList record = readRecord(current_ + 1);
         bof_ = false;
         makeCurrent(current_ + 1, std::move(record));
@@ -457,18 +460,9 @@ bool RecordSet::locate(const QString& field, const QVariant& value) {
     const FieldDef& f = fieldDef(field);
     if (!value.isValid())
         return false;
-    SqliteStatement s(connection_.handle(), QStringLiteral("SELECT Id FROM %1 WHERE %2 = ? ORDER BY Id")
-                                                .arg(quoted(table_->name), quoted(f.name)));
-    s.bind(1, value);
-    std::unordered_set<qint64> ids;
-    while (s.step())
-        ids.insert(s.columnInt(0));
-    if (ids.empty())
+    const int to = keys_.find(f.name, value);
+    if (to < 0)
         return false;
-    const auto it = std::find_if(keys_.begin(), keys_.end(), [&](qint64 k) { return ids.count(k) != 0; });
-    if (it == keys_.end())
-        return false;
-    const int to = static_cast<int>(it - keys_.begin());
     QVariantList record = readRecord(to);
     bof_ = eof_ = false;
     makeCurrent(to, std::move(record));
@@ -481,7 +475,7 @@ void RecordSet::moveTo(int recNo) {
     if (state_ == DataSetState::Browse && recNo == current_ + 1)
         return;
     resolvePending();
-    if (recNo < 1 || recNo > static_cast<int>(keys_.size()))
+    if (recNo < 1 || recNo > keys_.size())
         return;
     QVariantList record = readRecord(recNo - 1);
     bof_ = eof_ = false;
@@ -494,7 +488,7 @@ void RecordSet::moveTo(int recNo) {
 QVariant RecordSet::rowValue(int row, const QString& field) {
     if (!active() || !table_)
         return {};
-    const int count = static_cast<int>(keys_.size());
+    const int count = keys_.size();
     if (row == current_ && state_ != DataSetState::Insert)
         return value(field);
     if (state_ == DataSetState::Insert && row == count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReadSnapshot.h"
+#include "ResultKeys.h"
 #include "RowCache.h"
 #include "Schema.h"
 
@@ -58,8 +59,9 @@ public:
 };
 
 // A query-backed, scrollable, updatable cursor over one table, with the states, operations, after-events,
-// numbering and error texts the windows rely on. Opening fetches the result's keys only; a record's
-// fields are read when it becomes current, and grids read the short fields of visible rows in pages.
+// numbering and error texts the windows rely on. Opening reads the result's size from kept counts and its
+// first page of keys (ResultKeys), whatever the catalogue's size; a record's fields are read when it
+// becomes current, and grids read the short fields of visible rows in pages.
 //
 // Query texts it understands (keywords in any case, spacing free):
 //   SELECT * FROM <Table> [ORDER BY Id]
@@ -170,7 +172,7 @@ private:
     std::unique_ptr<KeyQuery> query_;
 
     DataSetState state_ = DataSetState::Closed;
-    std::vector<qint64> keys_;
+    ResultKeys keys_;
     int current_ = -1;
     bool bof_ = true;
     bool eof_ = true;

@@ -1,15 +1,15 @@
 #include "RowCache.h"
 
 #include "RecordValues.h"
+#include "ResultKeys.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
 
 #include <QStringList>
 #include <unordered_map>
 
-QVariant RowCache::value(sqlite3* db, const TableDef& table, const std::vector<qint64>& keys, int row,
-                         int col) {
-    const int count = static_cast<int>(keys.size());
+QVariant RowCache::value(sqlite3* db, const TableDef& table, ResultKeys& result, int row, int col) {
+    const int count = result.size();
     if (row < 0 || row >= count || col < 0 || col >= table.fields.size() || table.fields[col].isLarge())
         return {};
     const int page = row / PageSize;
@@ -17,6 +17,7 @@ QVariant RowCache::value(sqlite3* db, const TableDef& table, const std::vector<q
     if (it == pages_.end()) {
         const int begin = page * PageSize;
         const int end = std::min(count, begin + PageSize);
+        const std::vector<qint64> keys = result.at(begin, end);
         QStringList cols, marks;
         for (const auto& f : table.fields)
             cols << (f.isLarge() ? QStringLiteral("NULL") : RecordValues::quoted(f.name));
@@ -26,14 +27,14 @@ QVariant RowCache::value(sqlite3* db, const TableDef& table, const std::vector<q
                                   .arg(cols.join(QLatin1Char(',')), RecordValues::quoted(table.name),
                                        marks.join(QLatin1Char(','))));
         for (int i = begin; i < end; ++i)
-            s.bindInt(i - begin + 1, keys[i]);
+            s.bindInt(i - begin + 1, keys[i - begin]);
         std::unordered_map<qint64, QVariantList> byId;
         while (s.step())
             byId.emplace(s.columnInt(0), RecordValues::read(s, table));
         std::vector<QVariantList> rows;
         rows.reserve(end - begin);
         for (int i = begin; i < end; ++i) {
-            auto f = byId.find(keys[i]);
+            auto f = byId.find(keys[i - begin]);
             rows.push_back(f != byId.end() ? std::move(f->second) : QVariantList());
         }
         // Only a page read whole is kept: a failed read above leaves the cache as it was.

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+class ResultKeys;
 struct TableDef;
 struct sqlite3;
 
@@ -15,7 +16,7 @@ public:
     static constexpr int PageSize = 64;
 
     // The field col of row (0-based) of the result whose keys are given; reads its page when needed.
-    QVariant value(sqlite3* db, const TableDef& table, const std::vector<qint64>& keys, int row, int col);
+    QVariant value(sqlite3* db, const TableDef& table, ResultKeys& keys, int row, int col);
     bool holds(int row) const {
         return row >= 0 && pages_.count(row / PageSize) != 0;
     }                      // read without the disk

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
+#include "ResultCounts.h"
 #include "TurkishText.h"
 
 #include <QSqlDriver>
@@ -134,6 +135,7 @@ QStringList Schema::createStatements() {
                    .arg(st, t->name);
     }
     out << FullTextIndex::createStatements();
+    out << ResultCounts::createStatements();
     return out;
 }
 

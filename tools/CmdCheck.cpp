@@ -8,6 +8,7 @@
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
 #include "NewCatalogue.h"
+#include "ResultCounts.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
 
@@ -101,7 +102,23 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                                    ". Bu kayıtlar aramada bulunmaz ya da yanlış yerde çıkar; düzeltmek için: "
                                    "kelvora-db check --repair");
         }
-        // Text another tool wrote is not in the full-text index: a repair makes the index anew from the tables.
+        // Counts another tool left wrong (its triggers dropped, say) give wrong record counts and rows.
+        if (structureSound && problems.isEmpty()) {
+            if (!ResultCounts::sound(db)) {
+                if (repair) {
+                    ResultCounts::recount(db);
+                    io.out << "Kayıt sayıları yanlıştı; yeniden sayıldı.\n";
+                } else {
+                    problems << QStringLiteral("Kayıt sayıları (Sayilar tablosu) kayıtlarla uyuşmuyor; liste "
+                                               "ve sayaçlar yanlış gösterilir. Düzeltmek için: kelvora-db "
+                                               "check --repair");
+                }
+            } else {
+                io.out << "Kayıt sayıları doğru.\n";
+            }
+        }
+        // Text another tool wrote is not in the full-text index: a repair makes the index anew from the
+        // tables.
         if (repair && structureSound && problems.isEmpty()) {
             FullTextIndex::rebuild(db);
             io.out << "Metin dizini yeniden oluşturuldu.\n";
