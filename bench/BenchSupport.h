@@ -55,13 +55,15 @@ inline qint64 plantCount() {
     return ok && n > 0 ? n : 1'000'000;
 }
 
-// The large catalogue the record set, search and start-up benchmarks share: plantCount() plants with
-// memos and pictures.
+// The large catalogue the search and start-up benchmarks share with the record set's memory comparison:
+// plantCount() plants with names only. Their opens read no row beyond the first page, so memos would not
+// change what they measure, while the full-text index the program adds to a catalogue made before it
+// takes minutes to build over a million plants' memos.
 inline QString largeCatalogue() {
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
-    o.memos = o.pictures = true;
-    const QString path = catalogue(QStringLiteral("bitkiler-%1-full").arg(plantCount()), o);
+    o.memos = o.pictures = false;
+    const QString path = catalogue(QStringLiteral("bitkiler-%1-names").arg(plantCount()), o);
     // Opened once before anything is timed: a catalogue cached by an older build gets what the program
     // adds to it on its first open (the full-text index, the result counts) here.
     Connection(QStringLiteral("bench-prepare"), path).open();

@@ -23,7 +23,7 @@ using BenchSupport::plantCount;
 
 // "full": memos and a picture on every plant; "names": the same plants with memos and pictures NULL.
 QString catalogue(bool full) {
-    if (full)
+    if (!full)
         return BenchSupport::largeCatalogue();
     SyntheticCatalogue::Options o;
     o.plants = plantCount();

@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "DemoCatalogue.h"
 #include "Forms.h"
+#include "RecordSet.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -58,6 +59,20 @@ void keystroke(benchmark::State& state, const QString* folder, const QString* be
     Forms::destroy();
 }
 
+// The same emptied text at the record set alone: what the data layer costs, without the grid's header
+// (Qt's QHeaderView lays out every row it is given, a few nanoseconds each).
+void recordSetEmptyText(benchmark::State& state, const QString* folder) {
+    Connection connection(QStringLiteral("ADOConnection1"), *folder + QStringLiteral("/DATA.tnv"));
+    RecordSet rs(connection);
+    for (auto _ : state) {
+        rs.setSql(QStringLiteral("Select * From Bitkiler "));
+        rs.open();
+        benchmark::DoNotOptimize(rs.asString(QStringLiteral("GenelAdi")));
+        benchmark::DoNotOptimize(rs.recNo());
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+}
+
 const QString Empty, ALetter = QStringLiteral("a");
 
 void summary(const BenchSupport::SummaryReporter& r) {
@@ -65,6 +80,7 @@ void summary(const BenchSupport::SummaryReporter& r) {
                 static_cast<long long>(BenchSupport::plantCount()));
     r.ratio("start-up, large / demo", "StartUp/large", "StartUp/demo", 1.5);
     r.ratio("empty text, large / demo", "EmptyText/large", "EmptyText/demo", 1.5);
+    r.ratio("record set alone, large / demo", "RecordSetEmptyText/large", "RecordSetEmptyText/demo", 1.5);
     r.ratio("one letter / selective (large)", "Keystroke/large/one letter", "Keystroke/large/selective", 1.5);
 }
 } // namespace
@@ -101,6 +117,10 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("EmptyText/demo", keystroke, &demoFolder, &ALetter, &Empty)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("EmptyText/large", keystroke, &largeFolder, &ALetter, &Empty)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("RecordSetEmptyText/demo", recordSetEmptyText, &demoFolder)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("RecordSetEmptyText/large", recordSetEmptyText, &largeFolder)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("Keystroke/large/selective", keystroke, &largeFolder, &Empty,
                                          &selective)

@@ -75,6 +75,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
 
     connect(model_, &DBGridModel::cursorRowChanged, this, &DBGrid::followCursor);
     connect(model_, &DBGridModel::columnsReset, this, &DBGrid::applyColumns);
+    connect(model_, &DBGridModel::rowsAboutToBeReplaced, this,
+            [this] { columnLayout_ = horizontalHeader()->saveState(); });
+    connect(model_, &DBGridModel::rowsReplaced, this,
+            [this] { horizontalHeader()->restoreState(columnLayout_); });
 }
 
 DBGrid::~DBGrid() {

@@ -86,7 +86,8 @@ private:
     DBGridModel* model_;
     QPointer<QLineEdit> editor_;
     QPersistentModelIndex editIndex_;
-    QString refusedText_; // the editor text last refused, so one refusal is not reported twice
+    QByteArray columnLayout_; // the columns' widths and order while the rows are replaced
+    QString refusedText_;     // the editor text last refused, so one refusal is not reported twice
     bool editing_ = false;
     bool syncing_ = false;
     bool committing_ = false; // a refusal's message box takes the focus and would commit again

@@ -2,6 +2,8 @@
 
 #include "Guard.h"
 
+#include <cstdlib>
+
 const QString DBGridModel::BrowseMark = QStringLiteral("\u25B6");
 const QString DBGridModel::EditMark = QStringLiteral("I");
 const QString DBGridModel::InsertMark = QStringLiteral("*");
@@ -121,6 +123,17 @@ void DBGridModel::sync(bool allRows) {
             newRows == rows_ - 1 && shownState_ == DataSetState::Insert && state != DataSetState::Insert;
         if (!insertRowCame && !insertRowWent)
             allRows = true;
+        if (std::abs(newRows - rows_) > 1) {
+            Q_EMIT rowsAboutToBeReplaced();
+            beginResetModel();
+            rows_ = newRows;
+            shownCursor_ = cursorRow();
+            shownState_ = state;
+            endResetModel();
+            Q_EMIT rowsReplaced();
+            Q_EMIT cursorRowChanged();
+            return;
+        }
         if (newRows > rows_) {
             beginInsertRows({}, rows_, newRows - 1);
             rows_ = newRows;
@@ -137,7 +150,10 @@ void DBGridModel::sync(bool allRows) {
         const int lastColumn = int(columns_.size()) - 1;
         if (allRows) {
             Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, lastColumn));
-            Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+            // Only the cursor's rows carry a row mark; a header walks every section it is told of.
+            for (int r : {oldCursor, shownCursor_})
+                if (r >= 0 && r < rows_)
+                    Q_EMIT headerDataChanged(Qt::Vertical, r, r);
         } else {
             const int touched[] = {oldCursor, shownCursor_ == oldCursor ? -1 : shownCursor_};
             for (int r : touched) {

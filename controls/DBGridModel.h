@@ -64,6 +64,10 @@ public:
 Q_SIGNALS:
     void cursorRowChanged(); // the model has caught up with a move, an edit or a new result
     void columnsReset();     // the column set changed: widths and fonts are to be applied again
+    // A new result replaces the rows through a model reset (a header inserts or removes a million rows
+    // one by one, but lays out a reset at once); the columns stay as the user arranged them.
+    void rowsAboutToBeReplaced();
+    void rowsReplaced();
 
 private:
     void onResultReset();

@@ -6,7 +6,7 @@ void ResultKeys::open(KeyQuery& query, const QString& prefix) {
     const qint64 counted = query.start(prefix);
     std::vector<KeyQuery::Key> firstPage;
     if (counted > 0)
-        firstPage = query.page(true, nullptr, 0, Page);
+        firstPage = query.page(true, nullptr, 0, FirstPage);
     query_ = &query;
     counted_ = counted;
     first_ = 0;

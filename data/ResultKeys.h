@@ -11,6 +11,7 @@
 class ResultKeys {
 public:
     static constexpr int Page = 64;
+    static constexpr int FirstPage = 16; // an open needs one key; a grid reads its own page of rows
     static constexpr int MaxWindow = 16 * Page;
 
     // Fixes the result of query (prepared) for prefix and reads its first page.

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void writerRefusalKeepsTyping();
     void writerTransforms();
     void largeResultReadLazily();
+    void newResultKeepsColumns();
 };
 
 void TestDBGrid::clickMovesCursor_data() {
@@ -544,6 +545,28 @@ void TestDBGrid::largeResultReadLazily() {
     QCOMPARE(f.shown(Rows - 2, 1), QStringLiteral("Latin %1").arg(Rows - 1));
     sqlite3_trace_v2(f.conn.handle(), 0, nullptr, nullptr);
     QVERIFY2(recordRowsRead < 1000, qPrintable(QString::number(recordRowsRead)));
+}
+
+// A search replaces the rows at once (a model reset); the columns keep the widths and order the user gave.
+void TestDBGrid::newResultKeepsColumns() {
+    Fixture f(200);
+    QHeaderView* h = f.grid->horizontalHeader();
+    h->resizeSection(1, 77);
+    h->moveSection(1, 0);
+    f.rs.moveTo(150);
+    for (const auto& [sql, rows] :
+         {std::pair{QStringLiteral("SELECT * FROM Bitkiler WHERE GenelAdi LIKE ? || '%'"), 0},
+          std::pair{QStringLiteral("SELECT * FROM Bitkiler"), 200}}) {
+        f.rs.setSql(sql, {QStringLiteral("yok")});
+        f.rs.open();
+        QCOMPARE(f.grid->model()->rowCount(), rows);
+        QCOMPARE(h->sectionSize(1), 77);
+        QCOMPARE(h->logicalIndex(0), 1);
+    }
+    f.grid->viewport()->repaint();
+    QCOMPARE(f.grid->currentIndex().row(), 0);
+    QCOMPARE(f.mark(0), DBGridModel::BrowseMark);
+    QCOMPARE(f.shown(199), QStringLiteral("Bitki 200"));
 }
 
 QTEST_MAIN(TestDBGrid)
