@@ -129,6 +129,19 @@ void ResultCounts::recount(sqlite3* db) {
     if (own)
         SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
+        // The triggers are made anew too: a count left wrong usually means one was dropped.
+        QStringList triggers;
+        SqliteStatement names(db,
+                              QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                                             "LIKE 'Sayilar\\_%' ESCAPE '\\'"));
+        while (names.step())
+            triggers << names.column(0, true).toString();
+        names.reset();
+        for (const QString& t : triggers)
+            SqliteStatement::exec(db, QStringLiteral("DROP TRIGGER %1").arg(quoted(t)).toUtf8().constData());
+        const QStringList create = createStatements();
+        for (qsizetype i = 1; i < create.size(); ++i) // all but the table itself
+            SqliteStatement::exec(db, create[i].toUtf8().constData());
         SqliteStatement::exec(db, "DELETE FROM \"Sayilar\"");
         SqliteStatement fill(
             db, QStringLiteral("INSERT INTO %1 (Tablo, Alan, Onek, Sayi) %2").arg(Counts, expected()));

@@ -85,6 +85,28 @@ private Q_SLOTS:
         QVERIFY(search(cat.path(), QStringLiteral("hay")).isEmpty());
     }
 
+    // Counts another tool left wrong (its triggers dropped while it wrote) give wrong record counts: the
+    // check finds them and --repair counts anew.
+    void wrongCountsAreFoundAndRecounted() {
+        TestCatalogue cat(false);
+        cat.plant(QStringLiteral("Adaçayı"));
+        QSqlQuery q(cat.db());
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER Sayilar_BitkilerArama_ekle")));
+        cat.plant(QStringLiteral("Anason"));
+        QCOMPARE(search(cat.path(), QStringLiteral("a")).size(), 1);
+
+        const Run found = check(cat.dir());
+        QCOMPARE(found.exitCode, 1);
+        QVERIFY2(found.err.contains(QStringLiteral("Kayıt sayıları")), qPrintable(found.err));
+        const Run repaired = check(cat.dir(), {QStringLiteral("--repair")});
+        QCOMPARE(repaired.exitCode, 0);
+        QVERIFY2(repaired.out.contains(QStringLiteral("yeniden sayıldı")), qPrintable(repaired.out));
+        QCOMPARE(search(cat.path(), QStringLiteral("a")).size(), 2);
+        cat.plant(QStringLiteral("Ardıç")); // the dropped trigger is back
+        QCOMPARE(search(cat.path(), QStringLiteral("a")).size(), 3);
+        QCOMPARE(check(cat.dir()).exitCode, 0);
+    }
+
     void aDamagedFileIsReportedNotRepaired() {
         TestCatalogue cat(false);
         for (int i = 0; i < 400; ++i)
