@@ -1,16 +1,15 @@
 #include "DerivedKeys.h"
 
 #include "FullTextIndex.h"
+#include "RecordValues.h"
 #include "Schema.h"
 #include "TurkishText.h"
 
 #include <sqlite3.h>
 
-namespace {
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+using RecordValues::quoted;
 
+namespace {
 QString upsertStatement(const TableDef& t) {
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
     for (const QString& f : t.searchFields) {
