@@ -167,8 +167,11 @@ void save(benchmark::State& state, bool withIndex) {
         db, QStringLiteral("SELECT GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, Faydalari, "
                            "Kullanilis, Ohastalik, ToplamaYeri, Notlar FROM Bitkiler WHERE Id = ?1"));
     SqliteStatement update(db, QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1 WHERE Id = ?2"));
-    SqliteStatement keys(db, QStringLiteral("INSERT OR REPLACE INTO BitkilerArama (Id, GenelAdi, LatinceAdi, "
-                                            "YerelAdi) VALUES (?1, ?2, ?3, ?4)"));
+    // An upsert, as the keeper writes them: a replace would skip the delete triggers that keep the counts.
+    SqliteStatement keys(db, QStringLiteral("INSERT INTO BitkilerArama (Id, GenelAdi, LatinceAdi, YerelAdi) "
+                                            "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (Id) DO UPDATE SET "
+                                            "GenelAdi = excluded.GenelAdi, LatinceAdi = excluded.LatinceAdi, "
+                                            "YerelAdi = excluded.YerelAdi"));
     FullTextIndex::Writer index(db, Schema::plants());
     qint64 id = 1;
     int round = 0;
