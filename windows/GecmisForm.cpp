@@ -83,7 +83,7 @@ void GecmisForm::fill() {
     Surumler->resizeColumnsToContents();
     if (!versions_.isEmpty())
         Surumler->selectRow(0);
-    GeriYukle->setEnabled(versions_.size() > 1 && !live_.isEmpty());
+    showVersion(Surumler->currentRow()); // the newest is the record as it stands: nothing to restore
 }
 
 void GecmisForm::showVersion(int row) {

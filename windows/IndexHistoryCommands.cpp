@@ -16,12 +16,12 @@
 
 IndexHistoryCommands::IndexHistoryCommands(QWidget* window, RecordSet& records, const QList<QWidget*>& fields)
     : QObject(window), window_(window), records_(records) {
-    history_ = new QAction(QStringLiteral("&Geçmiş..."), window);
+    history_ = new QAction(QStringLiteral("G&eçmiş..."), window);
     history_->setObjectName(QStringLiteral("GecmisKomutu"));
     history_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    deleted_ = new QAction(QStringLiteral("&Silinenler..."), window);
+    deleted_ = new QAction(QStringLiteral("Silinen&ler..."), window);
     deleted_->setObjectName(QStringLiteral("SilinenlerKomutu"));
-    undo_ = new QAction(QStringLiteral("Kaydı &geri al"), window);
+    undo_ = new QAction(QStringLiteral("Kay&dı geri al"), window);
     undo_->setObjectName(QStringLiteral("GeriAlKomutu"));
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     for (QAction* a : {history_, deleted_, undo_}) {

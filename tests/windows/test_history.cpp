@@ -140,9 +140,9 @@ private Q_SLOTS:
             QStringList texts;
             for (QAction* a : menu->actions())
                 texts << a->text();
-            QVERIFY2(texts.contains(QStringLiteral("&Geçmiş...")) &&
-                         texts.contains(QStringLiteral("&Silinenler...")) &&
-                         texts.contains(QStringLiteral("Kaydı &geri al")),
+            QVERIFY2(texts.contains(QStringLiteral("G&eçmiş...")) &&
+                         texts.contains(QStringLiteral("Silinen&ler...")) &&
+                         texts.contains(QStringLiteral("Kay&dı geri al")),
                      qPrintable(texts.join(QLatin1Char('|'))));
             menu->close();
         }
