@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
+#include "History.h"
 #include "ResultCounts.h"
 #include "TurkishText.h"
 
@@ -135,6 +136,7 @@ QStringList Schema::createStatements() {
                    .arg(st, t->name);
     }
     out << FullTextIndex::createStatements();
+    out << History::createStatements();
     out << ResultCounts::createStatements();
     return out;
 }
