@@ -47,6 +47,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     using Hit = FullTextIndex::Hit;
     const FullTextQuery query(typed);
     QList<Hit> hits;
+    matchesSeen_ = 0;
+    sawAll_ = true;
     if (query.isEmpty() || limit <= 0 || !db_)
         return hits;
     // Statements are reset before the transaction ends, also when a step throws.
@@ -76,7 +78,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         SqliteStatement& scan =
             statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
         scan.bindText(1, expression);
-        scan.bindInt(2, std::max<qint64>(qint64(rankedMatches) + 1, 2 * qint64(limit)));
+        const qint64 scanned = std::max<qint64>(qint64(rankedMatches) + 1, 2 * qint64(limit));
+        scan.bindInt(2, scanned);
         std::vector<qint64> first; // enough to fill a page beside every named one (at most limit)
         qint64 matches = 0;
         while (scan.step()) {
@@ -84,6 +87,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
                 first.push_back(scan.columnInt(0));
             ++matches;
         }
+        matchesSeen_ += matches;
+        sawAll_ = sawAll_ && matches < scanned;
         if (matches <= rankedMatches) {
             ranked(fts, expression);
             continue;
