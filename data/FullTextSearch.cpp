@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <unordered_set>
+#include <vector>
 
 using RecordValues::quoted;
 
@@ -46,6 +47,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     using Hit = FullTextIndex::Hit;
     const FullTextQuery query(typed);
     QList<Hit> hits;
+    matchesSeen_ = 0;
+    sawAll_ = true;
     if (query.isEmpty() || limit <= 0 || !db_)
         return hits;
     // Statements are reset before the transaction ends, also when a step throws.
@@ -70,12 +73,23 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         };
         // Ranking scores every match: bounded only while the matches are few. A word in most records is
         // ranked among the records it names, in the index of the names; the other places follow in
-        // catalogue order.
-        SqliteStatement& probe =
-            statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
-        probe.bindText(1, expression);
-        probe.bindInt(2, rankedMatches);
-        if (!probe.step()) {
+        // catalogue order. One pass tells which, and keeps those first places: for a word being typed
+        // (a prefix), each pass over the index merges the places of every word it begins.
+        SqliteStatement& scan =
+            statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
+        scan.bindText(1, expression);
+        const qint64 scanned = std::max<qint64>(qint64(rankedMatches) + 1, 2 * qint64(limit));
+        scan.bindInt(2, scanned);
+        std::vector<qint64> first; // enough to fill a page beside every named one (at most limit)
+        qint64 matches = 0;
+        while (scan.step()) {
+            if (first.size() < size_t(2 * limit))
+                first.push_back(scan.columnInt(0));
+            ++matches;
+        }
+        matchesSeen_ += matches;
+        sawAll_ = sawAll_ && matches < scanned;
+        if (matches <= rankedMatches) {
             ranked(fts, expression);
             continue;
         }
@@ -84,13 +98,9 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         std::unordered_set<qint64> named;
         for (qsizetype i = before; i < hits.size(); ++i)
             named.insert(hits[i].id);
-        SqliteStatement& rest =
-            statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
-        rest.bindText(1, expression);
-        rest.bindInt(2, limit + qint64(named.size()));
-        while (rest.step() && hits.size() - before < limit)
-            if (!named.count(rest.columnInt(0)))
-                hits.append({t, rest.columnInt(0), {}, 0.0, {}}); // after every ranked one (bm25 < 0)
+        for (qint64 id : first)
+            if (hits.size() - before < limit && !named.count(id))
+                hits.append({t, id, {}, 0.0, {}}); // after every ranked one (bm25 < 0)
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
     if (hits.size() > limit)

@@ -21,10 +21,17 @@ public:
                                      int rankedMatches = FullTextIndex::RankedMatches);
     qint64 count(const QString& typed, FullTextIndex::Catalogue catalogue, qint64 cap = -1);
 
+    // What the last search() saw of the matches on its way: their number, and whether that is all of
+    // them (it stops looking past the ranking bound). Saves a second pass for the result count.
+    qint64 matchesSeen() const { return matchesSeen_; }
+    bool sawAllMatches() const { return sawAll_; }
+
 private:
     SqliteStatement& statement(const QString& sql);
     void resetAll();
 
     sqlite3* db_;
+    qint64 matchesSeen_ = 0;
+    bool sawAll_ = true;
     std::map<QString, SqliteStatement> statements_; // by SQL text; the typed words are always bound
 };

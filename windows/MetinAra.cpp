@@ -51,9 +51,12 @@ void TMetinAra::AramaKutusuChange() {
     if (!search_ || search_->db() != db)
         search_ = std::make_unique<FullTextSearch>(db);
     hits_ = search_->search(typed, FullTextIndex::Catalogue::Both, Limit);
-    // Counting every match costs a pass over them all: only when the first page is full, and only so far.
-    const qint64 total =
-        hits_.size() < Limit ? hits_.size() : search_->count(typed, FullTextIndex::Catalogue::Both, CountCap);
+    // Counting every match costs a pass over them all: the search's own pass counts them as far as it
+    // looked, and counting goes no further than the cap.
+    const qint64 seen = search_->matchesSeen();
+    const qint64 total = search_->sawAllMatches() || seen > CountCap
+                             ? seen
+                             : search_->count(typed, FullTextIndex::Catalogue::Both, CountCap);
 
     Sonuclar->clearContents();
     Sonuclar->setRowCount(int(hits_.size()));

@@ -127,6 +127,26 @@ private Q_SLOTS:
         QCOMPARE(w->SonucSayisi->text(), QString());
         QCOMPARE(f.catalogue.count(QStringLiteral("Bitkiler")), 4);
     }
+
+    // More matches than a page holds: the count says how many, over both catalogues, and what is shown.
+    void aFullPageSaysHowManyThereAre() {
+        FormsFixture f([](TestCatalogue& c) {
+            c.user(QStringLiteral("admin"), QString());
+            for (int i = 1; i <= TMetinAra::Limit + 7; ++i)
+                c.insert(QStringLiteral("Bitkiler"),
+                         {{QStringLiteral("GenelAdi"), QStringLiteral("Bitki %1").arg(i)},
+                          {QStringLiteral("Notlar"), u("Kekik kokulu.")}});
+            c.insert(QStringLiteral("Hastalik"),
+                     {{QStringLiteral("GenelAdi"), u("Grip")}, {QStringLiteral("Uyari"), u("Kekik çayı.")}});
+        });
+        auto* w = new TMetinAra(Menuler1);
+        w->show();
+        w->AramaKutusu->setText(u("kekik"));
+        QCOMPARE(w->Sonuclar->rowCount(), TMetinAra::Limit);
+        QCOMPARE(
+            w->SonucSayisi->text(),
+            u("%1 sonuç; en uygun %2 tanesi gösteriliyor.").arg(TMetinAra::Limit + 8).arg(TMetinAra::Limit));
+    }
 };
 
 QTEST_MAIN(TestMetinAra)
