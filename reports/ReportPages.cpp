@@ -148,6 +148,9 @@ std::unique_ptr<SafeTextDocument> ReportPages::newDocument() const {
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(ReportSection::defaultFont());
     doc->setDocumentMargin(0);
+    // A null page size keeps Qt from laying the document out when its layout is made (at screen
+    // resolution, before the paint device is set): the one layout happens once the page size is set.
+    doc->setPageSize(QSizeF(0, 0));
     return doc;
 }
 
