@@ -80,7 +80,7 @@ public:
         const double real = real_.at(measured) / real_.at(baseline),
                      cpu = cpu_.at(measured) / cpu_.at(baseline);
         if (goal > 0)
-            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %.0f: %s)\n", what, real, cpu, goal,
+            std::printf("  %-30s = %6.2f wall, %6.2f cpu  (goal <= %g: %s)\n", what, real, cpu, goal,
                         std::min(real, cpu) <= goal ? "met" : "MISSED");
         else
             std::printf("  %-30s = %6.2f wall, %6.2f cpu\n", what, real, cpu);

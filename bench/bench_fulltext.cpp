@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "Connection.h"
 #include "FullTextIndex.h"
+#include "FullTextSearch.h"
 #include "RecordSet.h"
 #include "SqliteStatement.h"
 
@@ -84,19 +85,21 @@ void prepare() {
 void search(benchmark::State& state, const QString* word) {
     Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
     connection.open();
+    // As the window searches: one searcher for the keystrokes, its statements kept prepared.
+    FullTextSearch searcher(connection.handle());
     qsizetype found = 0;
     for (auto _ : state)
-        found =
-            FullTextIndex::search(connection.handle(), *word, FullTextIndex::Catalogue::Plants, Limit).size();
+        found = searcher.search(*word, FullTextIndex::Catalogue::Plants, Limit).size();
     state.counters["results"] = double(found);
 }
 
 void count(benchmark::State& state, const QString* word) {
     Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
     connection.open();
+    FullTextSearch searcher(connection.handle());
     qint64 n = 0;
     for (auto _ : state)
-        n = FullTextIndex::count(connection.handle(), *word, FullTextIndex::Catalogue::Plants);
+        n = searcher.count(*word, FullTextIndex::Catalogue::Plants);
     state.counters["matches"] = double(n);
 }
 

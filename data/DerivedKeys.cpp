@@ -1,16 +1,15 @@
 #include "DerivedKeys.h"
 
 #include "FullTextIndex.h"
+#include "RecordValues.h"
 #include "Schema.h"
 #include "TurkishText.h"
 
 #include <sqlite3.h>
 
-namespace {
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+using RecordValues::quoted;
 
+namespace {
 QString upsertStatement(const TableDef& t) {
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
     for (const QString& f : t.searchFields) {
@@ -25,6 +24,8 @@ QString upsertStatement(const TableDef& t) {
 DerivedKeys::DerivedKeys(sqlite3* db, const TableDef& table) : db_(db), table_(table) {
     if (!table.searchFields.isEmpty())
         upsert_ = SqliteStatement(db, upsertStatement(table));
+    Q_ASSERT(!FullTextIndex::covers(table) ||
+             FullTextIndex::textFields(table).mid(0, table.searchFields.size()) == table.searchFields);
 }
 
 void DerivedKeys::write(qint64 id, const QStringList& names) {
@@ -39,9 +40,10 @@ void DerivedKeys::write(qint64 id, const QStringList& names) {
 }
 
 void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
-    write(id, names(table_, record));
-    if (!FullTextIndex::covers(table_))
+    if (!FullTextIndex::covers(table_)) {
+        write(id, names(table_, record));
         return;
+    }
     QStringList texts;
     for (const QString& f : FullTextIndex::textFields(table_)) {
         int i = 0;
@@ -49,7 +51,17 @@ void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
             ++i;
         texts << record.value(i).toString();
     }
-    FullTextIndex::write(db_, table_, id, texts);
+    writeTexts(id, texts);
+}
+
+void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
+    // The name fields lead the text fields in both catalogues (FullTextIndex::textFields).
+    write(id, texts.mid(0, table_.searchFields.size()));
+    if (!FullTextIndex::covers(table_))
+        return;
+    if (!fullText_) // prepared at first use: writers of name keys alone need no index
+        fullText_.emplace(db_, table_);
+    fullText_->write(id, texts);
 }
 
 QStringList DerivedKeys::names(const TableDef& table, const QVariantList& record) {

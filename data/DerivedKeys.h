@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FullTextIndex.h"
 #include "SqliteStatement.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 
 struct TableDef;
 struct sqlite3;
@@ -23,6 +25,9 @@ public:
     void write(qint64 id, const QStringList& names);
     // The same from a whole record in declared field order, with its full-text index row.
     void writeRecord(qint64 id, const QVariantList& record);
+    // The same from a record's texts in FullTextIndex::textFields order (the name fields first): what
+    // writers of many rows have at hand (generator, import, demo).
+    void writeTexts(qint64 id, const QStringList& texts);
 
     // The name fields of a record in declared order, as write() takes them.
     static QStringList names(const TableDef& table, const QVariantList& record);
@@ -41,4 +46,5 @@ private:
     sqlite3* db_;
     const TableDef& table_;
     SqliteStatement upsert_;
+    std::optional<FullTextIndex::Writer> fullText_; // the catalogues' tables only
 };

@@ -1,18 +1,16 @@
 #include "FullTextIndex.h"
 
 #include "DatabaseError.h"
+#include "FullTextSearch.h"
+#include "RecordValues.h"
 
 #include <QSqlDriver>
 #include <QVariant>
-#include <algorithm>
 #include <sqlite3.h>
-#include <unordered_set>
+
+using RecordValues::quoted;
 
 namespace {
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 // Names weigh more than a word somewhere in a memo.
 constexpr const char* RankFunction = "bm25(10.0, 1.0, 10.0, 1.0)";
 
@@ -53,6 +51,10 @@ QStringList FullTextIndex::createStatements(const TableDef& t) {
                 .arg(quoted(fts)),
             QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
                 .arg(quoted(fts), QLatin1String(RankFunction)),
+            // Every save writes a small segment; merging eight at a time rather than four writes a
+            // quarter fewer pages per save (29 instead of 38 on 100,000 plants), for a few more segments
+            // for a search to look into.
+            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(quoted(fts)),
             QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
                            "DELETE FROM %3 WHERE rowid = old.Id; END")
                 .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts))};
@@ -175,94 +177,9 @@ QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {
 
 QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& typed, Catalogue catalogue,
                                                 int limit, int rankedMatches) {
-    const FullTextQuery query(typed);
-    QList<Hit> hits;
-    if (query.isEmpty() || limit <= 0 || !db)
-        return hits;
-    const QString expression = query.matchExpression();
-    for (const TableDef* t : catalogues(catalogue)) {
-        const QString fts = quoted(tableName(*t));
-        const auto ranked = [&](const QString& match) {
-            SqliteStatement s(db, QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank "
-                                                 "LIMIT ?2")
-                                      .arg(fts));
-            s.bindText(1, match);
-            s.bindInt(2, limit);
-            while (s.step())
-                hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
-        };
-        // Ranking scores every match: bounded only while the matches are few. A word in most records is
-        // ranked among the records it names; the other places follow in catalogue order.
-        SqliteStatement probe(
-            db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
-        probe.bindText(1, expression);
-        probe.bindInt(2, rankedMatches);
-        if (!probe.step()) {
-            ranked(expression);
-            continue;
-        }
-        const qsizetype before = hits.size();
-        ranked(query.matchExpression(true));
-        std::unordered_set<qint64> named;
-        for (qsizetype i = before; i < hits.size(); ++i)
-            named.insert(hits[i].id);
-        SqliteStatement rest(db, QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
-        rest.bindText(1, expression);
-        rest.bindInt(2, limit + qint64(named.size()));
-        while (rest.step() && hits.size() - before < limit)
-            if (!named.count(rest.columnInt(0)))
-                hits.append({t, rest.columnInt(0), {}, 0.0, {}}); // after every ranked one (bm25 < 0)
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
-    if (hits.size() > limit)
-        hits.resize(limit);
-    // Names and snippets for the shown results only, from the records themselves (not the folded index).
-    for (const TableDef* t : catalogues(catalogue)) {
-        const QStringList fields = textFields(*t);
-        QStringList cols;
-        for (const QString& f : fields)
-            cols << quoted(f);
-        SqliteStatement read(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
-                                     .arg(cols.join(QLatin1Char(',')), quoted(t->name)));
-        for (Hit& h : hits) {
-            if (h.table != t)
-                continue;
-            read.reset();
-            read.bindInt(1, h.id);
-            if (!read.step()) {
-                h.table = nullptr; // removed by a tool that bypassed the trigger: dropped below
-                continue;
-            }
-            QStringList texts;
-            for (int i = 0; i < fields.size(); ++i)
-                texts << read.column(i, true).toString();
-            h.name = texts.value(0);
-            h.snippet = query.snippet(texts, int(t->searchFields.size()));
-        }
-    }
-    hits.removeIf([](const Hit& h) { return h.table == nullptr; });
-    return hits;
+    return FullTextSearch(db).search(typed, catalogue, limit, rankedMatches);
 }
 
 qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap) {
-    const FullTextQuery query(typed);
-    if (query.isEmpty() || !db)
-        return 0;
-    qint64 n = 0;
-    for (const TableDef* t : catalogues(catalogue)) {
-        SqliteStatement s(
-            db, cap < 0
-                    ? QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(quoted(tableName(*t)))
-                    : QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 "
-                                     "MATCH ?1 LIMIT ?2)")
-                          .arg(quoted(tableName(*t))));
-        s.bindText(1, query.matchExpression());
-        if (cap >= 0)
-            s.bindInt(2, cap + 1 - n);
-        if (s.step())
-            n += s.columnInt(0);
-        if (cap >= 0 && n > cap)
-            break;
-    }
-    return n;
+    return FullTextSearch(db).count(typed, catalogue, cap);
 }

@@ -54,7 +54,8 @@ public:
     static void remove(sqlite3* db, const TableDef& table, qint64 id);
 
     // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
-    // unsearchable text finds nothing.
+    // unsearchable text finds nothing. Prepares its statements anew: a search per keystroke keeps a
+    // FullTextSearch instead.
     static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit,
                              int rankedMatches = RankedMatches);
     // How many records match in all (the result count shown beside the first results); with cap >= 0 it
@@ -75,6 +76,6 @@ public:
         SqliteStatement insert_;
     };
 
-private:
+    // The tables a search of c covers, diseases first.
     static QList<const TableDef*> catalogues(Catalogue c);
 };

@@ -32,6 +32,44 @@ QChar asciiChar(QChar c) {
     return c;
 }
 
+QString asciiSlowly(const QString& folded) {
+    const QString d = folded.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        out += c == QChar(0x0131) ? QLatin1Char('i') : c;
+    }
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+// Below U+0250 a folded character loses its diacritics on its own, to one character; the index writes
+// both folded forms of every text on each save and the snippets fold every shown record, so these go by
+// table. Entries of 0 (none in that range today) send the text the slow way.
+constexpr char16_t TableEnd = 0x0250;
+struct FoldTables {
+    char16_t turkish[TableEnd]; // Turkish case folding of one character
+    char16_t ascii[TableEnd];   // of a folded character: without its diacritics
+    bool word[TableEnd];        // a letter, digit or mark: part of a word
+};
+
+const FoldTables& tables() {
+    static const FoldTables t = [] {
+        FoldTables f{};
+        for (char16_t c = 0; c < TableEnd; ++c) {
+            const QString one(QChar{c});
+            const QString tr = TurkishText::fold(one);
+            f.turkish[c] = tr.size() == 1 ? tr[0].unicode() : 0;
+            const QString as = asciiSlowly(one);
+            f.ascii[c] = as.size() == 1 ? as[0].unicode() : 0;
+            f.word[c] = isWordChar(QChar{c});
+        }
+        return f;
+    }();
+    return t;
+}
+
 QString ftsString(const QStringList& tokens) {
     // Tokens hold letters and digits only; doubling quotes is the FTS5 rule should that ever change.
     QString s = tokens.join(QLatin1Char(' '));
@@ -45,15 +83,17 @@ QString FullTextQuery::turkish(const QString& text) {
 }
 
 QString FullTextQuery::ascii(const QString& text) {
-    const QString d = TurkishText::fold(text).normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        out += c == QChar(0x0131) ? QLatin1Char('i') : c;
+    const QString folded = TurkishText::fold(text);
+    const FoldTables& t = tables();
+    QString out(folded.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (QChar c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= TableEnd || (t.ascii[u] == 0 && u != 0))
+            return asciiSlowly(folded);
+        *d++ = t.ascii[u];
     }
-    return out.normalized(QString::NormalizationForm_C);
+    return folded.isNull() ? QString() : out;
 }
 
 QList<QPair<int, int>> FullTextQuery::words(const QString& text) {
@@ -136,28 +176,52 @@ bool FullTextQuery::matchesWord(QStringView turkishWord, QStringView asciiWord) 
 }
 
 FullTextQuery::Snippet FullTextQuery::snippet(const QStringList& texts, int firstBodyField) const {
+    const FoldTables& tab = tables();
     int bestField = -1, bestCount = 0;
-    QList<QPair<int, int>> bestWords;
     QList<int> bestHits;
+    QString t,
+        a; // the field folded a character at a time, so a word's place in them is its place in the text
+    QList<int> hits;
     for (int f = 0; f < texts.size(); ++f) {
-        const auto ws = words(texts[f]);
-        // Folded a character at a time, so that a word's place in them is its place in the text.
-        QString t = texts[f], a = texts[f];
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            t[i] = turkishChar(t[i]);
-            a[i] = asciiChar(t[i]);
+        const QString& text = texts[f];
+        const qsizetype n = text.size();
+        t.resize(n);
+        a.resize(n);
+        QChar* tp = t.data();
+        QChar* ap = a.data();
+        hits.clear();
+        int word = 0;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= n; ++i) {
+            bool in = false;
+            if (i < n) {
+                const QChar c = text[i];
+                const char16_t u = c.unicode();
+                const char16_t f = u < TableEnd ? tab.turkish[u] : 0;
+                if (f && f < TableEnd && tab.ascii[f]) {
+                    tp[i] = QChar(f);
+                    ap[i] = QChar(tab.ascii[f]);
+                    in = tab.word[u];
+                } else {
+                    tp[i] = turkishChar(c);
+                    ap[i] = asciiChar(tp[i]);
+                    in = isWordChar(c);
+                }
+            }
+            if (in && start < 0) {
+                start = i;
+            } else if (!in && start >= 0) {
+                if (matchesWord(QStringView(t).mid(start, i - start), QStringView(a).mid(start, i - start)))
+                    hits << word;
+                ++word;
+                start = -1;
+            }
         }
-        QList<int> hits;
-        for (int k = 0; k < ws.size(); ++k)
-            if (matchesWord(QStringView(t).mid(ws[k].first, ws[k].second),
-                            QStringView(a).mid(ws[k].first, ws[k].second)))
-                hits << k;
         // A body field wins over the names whenever it holds a word at all.
         const int score = int(hits.size()) + (f >= firstBodyField && !hits.isEmpty() ? 1'000'000 : 0);
         if (!hits.isEmpty() && score > bestCount) {
             bestField = f;
             bestCount = score;
-            bestWords = ws;
             bestHits = hits;
         }
     }
@@ -165,6 +229,7 @@ FullTextQuery::Snippet FullTextQuery::snippet(const QStringList& texts, int firs
     if (bestField < 0)
         return out;
     const QString& text = texts[bestField];
+    const QList<QPair<int, int>> bestWords = words(text);
     const int first = std::max(0, int(bestHits.first()) - 4);
     const int last = std::min(int(bestWords.size()), first + SnippetWords) - 1;
     const int from = bestWords[first].first;

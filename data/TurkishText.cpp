@@ -1,6 +1,9 @@
 #include "TurkishText.h"
 
-QString TurkishText::fold(const QString& text) {
+#include <array>
+
+namespace {
+QString foldSlowly(const QString& text) {
     QString s = text.normalized(QString::NormalizationForm_C);
     for (QChar& c : s) {
         if (c == QChar(0x0130)) // İ
@@ -9,6 +12,39 @@ QString TurkishText::fold(const QString& text) {
             c = QChar(0x0131); // ı
     }
     return s.toLower();
+}
+
+// Below U+0250 (Latin letters with every Turkish one) a character folds on its own, to one character:
+// no combining mark, no context-dependent case. Those are folded by table; the search keys and the
+// full-text index fold every name and memo they write, so this is on every save.
+constexpr char16_t TableEnd = 0x0250;
+
+const std::array<char16_t, TableEnd>& foldTable() {
+    static const std::array<char16_t, TableEnd> table = [] {
+        std::array<char16_t, TableEnd> t{};
+        for (char16_t c = 0; c < TableEnd; ++c) {
+            const QString f = foldSlowly(QString(QChar(c)));
+            t[c] = f.size() == 1 ? f[0].unicode() : 0; // 0: fold the whole text slowly
+        }
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+QString TurkishText::fold(const QString& text) {
+    if (text.isEmpty())
+        return foldSlowly(text); // a null text stays null (a NULL key)
+    const auto& table = foldTable();
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= TableEnd || (table[u] == 0 && u != 0))
+            return foldSlowly(text);
+        *d++ = table[u];
+    }
+    return out;
 }
 
 QString TurkishText::upper(const QString& text) {

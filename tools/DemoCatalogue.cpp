@@ -2,7 +2,7 @@
 
 #include "DatabaseError.h"
 #include "DemoPictures.h"
-#include "FullTextIndex.h"
+#include "DerivedKeys.h"
 #include "Schema.h"
 
 #include <QSqlError>
@@ -41,10 +41,10 @@ int insertPlants(QSqlDatabase& db, std::span<const DemoPlant> plants) {
         q.addBindValue(picture.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(picture));
         q.addBindValue(utf8(p.notlar));
         run(q, name);
-        Schema::writeSearchKeys(db, Schema::plants(), q.lastInsertId().toLongLong(), {name, latin, local});
-        FullTextIndex::write(db, Schema::plants(), q.lastInsertId().toLongLong(),
-                             {name, latin, local, utf8(p.bilesenleri), utf8(p.faydalari), utf8(p.kullanilis),
-                              utf8(p.ohastalik), utf8(p.toplamaYeri), utf8(p.notlar)});
+        DerivedKeys(Schema::handle(db), Schema::plants())
+            .writeTexts(q.lastInsertId().toLongLong(),
+                        {name, latin, local, utf8(p.bilesenleri), utf8(p.faydalari), utf8(p.kullanilis),
+                         utf8(p.ohastalik), utf8(p.toplamaYeri), utf8(p.notlar)});
         pictures += picture.isEmpty() ? 0 : 1;
     }
     return pictures;
@@ -68,9 +68,9 @@ DemoCatalogue::Counts DemoCatalogue::fill(QSqlDatabase& db) {
         q.addBindValue(utf8(d.uSekli));
         q.addBindValue(utf8(d.uyari));
         run(q, name);
-        Schema::writeSearchKeys(db, Schema::diseases(), q.lastInsertId().toLongLong(), {name, latin});
-        FullTextIndex::write(db, Schema::diseases(), q.lastInsertId().toLongLong(),
-                             {name, latin, utf8(d.formuller), utf8(d.hSekli), utf8(d.uSekli), utf8(d.uyari)});
+        DerivedKeys(Schema::handle(db), Schema::diseases())
+            .writeTexts(q.lastInsertId().toLongLong(),
+                        {name, latin, utf8(d.formuller), utf8(d.hSekli), utf8(d.uSekli), utf8(d.uyari)});
         ++counts.diseases;
     }
     return counts;

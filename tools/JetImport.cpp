@@ -1,6 +1,7 @@
 #include "JetImport.h"
 
 #include "CatalogueSwap.h"
+#include "DerivedKeys.h"
 #include "FullTextIndex.h"
 
 #include "DatabaseError.h"
@@ -256,6 +257,7 @@ void copyTable(const JetReader& reader, const TablePlan& p, QSqlDatabase& db, Je
         TargetDatabase::fail(insert.lastError().text());
 
     const bool isUsers = &def == &Schema::users();
+    DerivedKeys keeper(Schema::handle(db), def);
     qint64 done = 0;
     if (progress)
         progress({def.name, 0, p.rows});
@@ -324,13 +326,14 @@ void copyTable(const JetReader& reader, const TablePlan& p, QSqlDatabase& db, Je
                     .arg(def.name)
                     .arg(id)
                     .arg(insert.lastError().text()));
-        Schema::writeSearchKeys(db, def, id, searchValues);
         if (FullTextIndex::covers(def)) {
             QStringList texts;
             for (int i = 0; i < def.fields.size(); ++i)
                 if (def.fields[i].type == FieldType::Text || def.fields[i].type == FieldType::Memo)
                     texts << insert.boundValue(i).toString();
-            FullTextIndex::write(db, def, id, texts);
+            keeper.writeTexts(id, texts);
+        } else {
+            keeper.write(id, searchValues);
         }
         ++done;
         if (progress)

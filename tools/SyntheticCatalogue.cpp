@@ -209,22 +209,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The derived keys through their one keeper, whose statement stays prepared for the whole fill.
-class SearchKeys {
-public:
-    SearchKeys(sqlite3* db, const TableDef& table) : keeper_(db, table) {}
-    void write(qint64 id, std::initializer_list<const std::string*> names) {
-        names_.clear();
-        for (const std::string* n : names)
-            names_ << QString::fromUtf8(n->data(), qsizetype(n->size()));
-        keeper_.write(id, names_);
-    }
-
-private:
-    DerivedKeys keeper_;
-    QStringList names_;
-};
-
 // Index maintenance on a million random name keys costs more than everything else together; building each
 // index once, sorted, after the rows are in is several times faster. The definitions come from the file.
 class IndexesDeferred {
@@ -293,8 +277,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
                               "Kullanilis, Ohastalik, ToplamaYeri, Resim, Notlar) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
         IndexesDeferred indexes(h, Schema::plants().searchTable());
-        SearchKeys keys(h, Schema::plants());
-        FullTextIndex::Writer fullText(h, Schema::plants());
+        DerivedKeys keys(h, Schema::plants());
         for (qint64 i = 0; i < o.plants; ++i) {
             turkishName(r, name, plantWords, std::size(plantWords));
             latinName(r, latin, false);
@@ -325,10 +308,9 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             }
             plant.text(10, note);
             const qint64 id = plant.run();
-            keys.write(id, {&name, &latin, &local});
-            fullText.write(id, texts({&name, &latin, &local, o.memos ? &m[0] : nullptr,
-                                      o.memos ? &m[1] : nullptr, o.memos ? &m[2] : nullptr,
-                                      o.memos ? &m[3] : nullptr, o.memos ? &m[4] : nullptr, &note}));
+            keys.writeTexts(id, texts({&name, &latin, &local, o.memos ? &m[0] : nullptr,
+                                       o.memos ? &m[1] : nullptr, o.memos ? &m[2] : nullptr,
+                                       o.memos ? &m[3] : nullptr, o.memos ? &m[4] : nullptr, &note}));
             ++counts.plants;
         }
         indexes.restore();
@@ -339,8 +321,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             h, QStringLiteral("INSERT INTO Hastalik (GenelAdi, LatinceAdi, Formuller, HSekli, Usekli, "
                               "Uyari) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         IndexesDeferred indexes(h, Schema::diseases().searchTable());
-        SearchKeys keys(h, Schema::diseases());
-        FullTextIndex::Writer fullText(h, Schema::diseases());
+        DerivedKeys keys(h, Schema::diseases());
         for (qint64 i = 0; i < o.diseases; ++i) {
             turkishName(r, name, diseaseWords, std::size(diseaseWords));
             latinName(r, latin, true);
@@ -353,9 +334,8 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             for (int k = 0; k < 4; ++k)
                 o.memos ? disease.text(3 + k, m[k]) : disease.null(3 + k);
             const qint64 id = disease.run();
-            keys.write(id, {&name, &latin});
-            fullText.write(id, texts({&name, &latin, o.memos ? &m[0] : nullptr, o.memos ? &m[1] : nullptr,
-                                      o.memos ? &m[2] : nullptr, o.memos ? &m[3] : nullptr}));
+            keys.writeTexts(id, texts({&name, &latin, o.memos ? &m[0] : nullptr, o.memos ? &m[1] : nullptr,
+                                       o.memos ? &m[2] : nullptr, o.memos ? &m[3] : nullptr}));
             ++counts.diseases;
         }
         indexes.restore();

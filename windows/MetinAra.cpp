@@ -48,11 +48,12 @@ void TMetinAra::AramaKutusuChange() {
     RecordSet* rs = indexRecordSet(&Schema::plants());
     sqlite3* db = rs ? rs->connection().handle() : nullptr;
     const QString typed = AramaKutusu->text();
-    hits_ = FullTextIndex::search(db, typed, FullTextIndex::Catalogue::Both, Limit);
+    if (!search_ || search_->db() != db)
+        search_ = std::make_unique<FullTextSearch>(db);
+    hits_ = search_->search(typed, FullTextIndex::Catalogue::Both, Limit);
     // Counting every match costs a pass over them all: only when the first page is full, and only so far.
-    const qint64 total = hits_.size() < Limit
-                             ? hits_.size()
-                             : FullTextIndex::count(db, typed, FullTextIndex::Catalogue::Both, CountCap);
+    const qint64 total =
+        hits_.size() < Limit ? hits_.size() : search_->count(typed, FullTextIndex::Catalogue::Both, CountCap);
 
     Sonuclar->clearContents();
     Sonuclar->setRowCount(int(hits_.size()));

@@ -2,9 +2,10 @@
 
 #include "ui_MetinAra.h"
 
-#include "FullTextIndex.h"
+#include "FullTextSearch.h"
 
 #include <QWidget>
+#include <memory>
 
 // "Metinde Ara": every text of both catalogues searched per keystroke, best matches first; Enter or a
 // double-click on a result moves the disease or plant index window to that record and brings it forward.
@@ -25,4 +26,5 @@ protected:
 
 private:
     QList<FullTextIndex::Hit> hits_;
+    std::unique_ptr<FullTextSearch> search_; // on the handle it was made for; made anew when that changes
 };

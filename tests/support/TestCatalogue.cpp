@@ -1,5 +1,6 @@
 #include "TestCatalogue.h"
 
+#include "DerivedKeys.h"
 #include "FullTextIndex.h"
 
 #include "CatalogueFiles.h"
@@ -56,17 +57,17 @@ qint64 TestCatalogue::insert(const QString& table, const QVariantMap& values) {
     if (!q.exec())
         throw DatabaseError(q.lastError().text());
     const qint64 id = q.lastInsertId().toLongLong();
-    if (t && !t->searchFields.isEmpty()) {
-        QStringList keys;
-        for (const auto& f : t->searchFields)
-            keys << values.value(f).toString();
-        Schema::writeSearchKeys(db_, *t, id, keys);
-    }
+    // Written as every writer writes them: through the one keeper.
     if (t && FullTextIndex::covers(*t)) {
         QStringList texts;
         for (const auto& f : FullTextIndex::textFields(*t))
             texts << values.value(f).toString();
-        FullTextIndex::write(db_, *t, id, texts);
+        DerivedKeys(Schema::handle(db_), *t).writeTexts(id, texts);
+    } else if (t && !t->searchFields.isEmpty()) {
+        QStringList keys;
+        for (const auto& f : t->searchFields)
+            keys << values.value(f).toString();
+        Schema::writeSearchKeys(db_, *t, id, keys);
     }
     return id;
 }
