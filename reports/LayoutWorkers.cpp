@@ -54,7 +54,7 @@ std::optional<LayoutWorkers::Result> LayoutWorkers::take(qint64 key, bool runHer
     const auto queued = [&] {
         return std::find_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.first == key; });
     };
-    if (!runHere)
+    if (!runHere && !threads_.empty())
         done_.wait(lock, [&] { return queued() == queue_.end() && !running_.count(key); });
     if (const auto it = queued(); it != queue_.end()) {
         Job job = std::move(it->second);
