@@ -46,7 +46,8 @@ public:
     void submit(qint64 key, Job job);
     // The result of the job under key (waited for while it runs); nothing when it was never submitted
     // or was taken already. A job still queued runs here when runHere says so (the owner has nothing
-    // better to do), else it is waited for (the owner's own work is the larger share).
+    // better to do) or when there is no worker thread, else it is waited for (the owner's own work is
+    // the larger share).
     std::optional<Result> take(qint64 key, bool runHere = true);
     // Drops what is queued and done; jobs running finish and their results are dropped too.
     void clear();
