@@ -67,7 +67,8 @@ void prepare() {
         selectiveWord = rare.column(0, true).toString();
         selectiveDocs = rare.columnInt(1);
     }
-    indexMb = scalar(db, QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'BitkilerMetin%'")) /
+    indexMb = scalar(db, QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'BitkilerMetin%' OR "
+                                        "name LIKE 'BitkilerAdMetin%'")) /
               1048576.0;
     QStringList lengths;
     for (const QString& f : FullTextIndex::textFields(Schema::plants()))

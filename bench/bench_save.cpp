@@ -2,11 +2,14 @@
 // in WAL with the same synchronous setting, both in a transaction of their own:
 //   record set save   edit, set GenelAdi, post: changed field only, optimistic check, search key, read back
 //   raw update        BEGIN IMMEDIATE; UPDATE Bitkiler SET GenelAdi = ? WHERE Id = ?; COMMIT
+//   without history   the same save with the history entry switched off (History::setRecording), so
+//                     "with / without" is what keeping the earlier values costs (goal <= 1.3)
 // Run once with synchronous=FULL (what the program uses: each returned save is on disk) and once with
 // NORMAL, to show what FULL costs. The catalogue is a copy of a generated one (KELVORA_BENCH_PLANTS plants,
 // default 100000) in a temporary folder on the same disk as the cache.
 #include "BenchSupport.h"
 #include "Connection.h"
+#include "History.h"
 #include "RecordSet.h"
 
 #include <QFile>
@@ -61,7 +64,8 @@ void rawUpdate(benchmark::State& state, bool full) {
     sqlite3_close(db);
 }
 
-void recordSetSave(benchmark::State& state, bool full) {
+void recordSetSave(benchmark::State& state, bool full, bool history = true) {
+    History::setRecording(history);
     Copy copy;
     Connection connection(QStringLiteral("ADOConnection1"), copy.path);
     connection.open();
@@ -78,6 +82,7 @@ void recordSetSave(benchmark::State& state, bool full) {
         rs.setValue(QStringLiteral("GenelAdi"), QStringLiteral("Ad %1").arg(n));
         rs.post();
     }
+    History::setRecording(true);
 }
 
 void BM_RawUpdate_Full(benchmark::State& s) {
@@ -85,6 +90,12 @@ void BM_RawUpdate_Full(benchmark::State& s) {
 }
 void BM_RecordSetSave_Full(benchmark::State& s) {
     recordSetSave(s, true);
+}
+void BM_RecordSetSave_NoHistory_Full(benchmark::State& s) {
+    recordSetSave(s, true, false);
+}
+void BM_RecordSetSave_NoHistory_Normal(benchmark::State& s) {
+    recordSetSave(s, false, false);
 }
 void BM_RawUpdate_Normal(benchmark::State& s) {
     rawUpdate(s, false);
@@ -95,14 +106,18 @@ void BM_RecordSetSave_Normal(benchmark::State& s) {
 
 BENCHMARK(BM_RawUpdate_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_NoHistory_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RawUpdate_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_NoHistory_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 void summary(const BenchSupport::SummaryReporter& r) {
     std::printf("\nSummary, %lld plants, same run:\n", static_cast<long long>(plantCount()));
     r.ratio("save / raw update (FULL)", "BM_RecordSetSave_Full", "BM_RawUpdate_Full", 2);
     r.ratio("save / raw update (NORMAL)", "BM_RecordSetSave_Normal", "BM_RawUpdate_Normal", 2);
     r.ratio("FULL / NORMAL (save)", "BM_RecordSetSave_Full", "BM_RecordSetSave_Normal", 0);
+    r.ratio("history / none (FULL)", "BM_RecordSetSave_Full", "BM_RecordSetSave_NoHistory_Full", 1.3);
+    r.ratio("history / none (NORMAL)", "BM_RecordSetSave_Normal", "BM_RecordSetSave_NoHistory_Normal", 1.3);
 }
 } // namespace
 

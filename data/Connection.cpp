@@ -3,6 +3,7 @@
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
+#include "History.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +168,7 @@ void Connection::open() {
     q.finish();
     try {
         FullTextIndex::ensure(handle()); // a catalogue made before the index gets it here, once
+        History::ensure(handle());       // and the history tables, empty
     } catch (const DatabaseError& e) {
         db_.close();
         throw DatabaseError(QStringLiteral("%1 için metin dizini oluşturulamadı: %2. Dosyanın yazılabilir "

@@ -14,8 +14,9 @@ struct sqlite3;
 // The one keeper of what is derived from a record and stored beside it: the Turkish-folded search keys of
 // its name fields (the "...Arama" table) and, from a whole record, its full-text index row. Every writer —
 // record sets, the generator, the Jet import, the demo, the repair — writes through it, inside the writer's
-// own transaction, so whatever is derived next (a full-text index, a history row) is added here once and
-// lands atomically with the record. Rows deleted from the table lose their keys by trigger.
+// own transaction, so whatever is derived next is added here once and lands atomically with the record.
+// Rows deleted from the table lose their keys by trigger. The history entry is not derived from the record
+// but from the change (the values it replaces): RecordWriter writes it (History) in the same transaction.
 class DerivedKeys {
 public:
     // Prepares the statements once, for many records; a table without name fields keeps nothing.

@@ -20,9 +20,13 @@ bool tableExists(sqlite3* db, const QString& name) {
     return s.step();
 }
 
-bool indexExists(sqlite3* db) {
-    return tableExists(db, FullTextIndex::tableName(Schema::diseases())) &&
-           tableExists(db, FullTextIndex::tableName(Schema::plants()));
+// names: the index of the names counts too.
+bool indexExists(sqlite3* db, bool names = true) {
+    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+        if (!tableExists(db, FullTextIndex::tableName(*t)) ||
+            (names && !tableExists(db, FullTextIndex::namesTableName(*t))))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -34,6 +38,10 @@ QString FullTextIndex::tableName(const TableDef& table) {
     return table.name + QStringLiteral("Metin");
 }
 
+QString FullTextIndex::namesTableName(const TableDef& table) {
+    return table.name + QStringLiteral("AdMetin");
+}
+
 QStringList FullTextIndex::textFields(const TableDef& table) {
     QStringList out;
     for (const FieldDef& f : table.fields)
@@ -42,22 +50,70 @@ QStringList FullTextIndex::textFields(const TableDef& table) {
     return out;
 }
 
+namespace {
+// The delete trigger: a record deleted by any SQLite tool takes its index rows along.
+QString triggerStatement(const TableDef& t) {
+    const QString fts = FullTextIndex::tableName(t);
+    return QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
+                          "DELETE FROM %3 WHERE rowid = old.Id; DELETE FROM %4 WHERE rowid = old.Id; END")
+        .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts),
+             quoted(FullTextIndex::namesTableName(t)));
+}
+
+// The small index of the names alone: a word found in most records is ranked among the names that hold it,
+// and picking those out of the whole index would read every place the word occurs.
+QStringList namesStatements(const TableDef& t) {
+    const QString names = quoted(FullTextIndex::namesTableName(t));
+    return {QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, ad_a, "
+                           "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                .arg(names),
+            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(names)};
+}
+
+// A catalogue indexed before the names had their own index gets it from the names alone, which is quick
+// beside remaking the whole index.
+void addNamesIndex(sqlite3* db, const TableDef& t) {
+    for (const QString& s :
+         QStringList{QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                         .arg(quoted(FullTextIndex::tableName(t) + QStringLiteral("_sil")))} +
+             namesStatements(t) + QStringList{triggerStatement(t)})
+        SqliteStatement::exec(db, s.toUtf8().constData());
+    QStringList cols;
+    for (const QString& f : t.searchFields)
+        cols << quoted(f);
+    SqliteStatement read(
+        db, QStringLiteral("SELECT Id, %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(t.name)));
+    SqliteStatement insert(db, QStringLiteral("INSERT INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
+                                   .arg(quoted(FullTextIndex::namesTableName(t))));
+    QStringList names;
+    while (read.step()) {
+        names.clear();
+        for (int i = 0; i < cols.size(); ++i)
+            names << read.column(i + 1, true).toString();
+        const QString joined = names.join(QLatin1Char('\n'));
+        insert.reset();
+        insert.bindInt(1, read.columnInt(0));
+        insert.bindText(2, FullTextQuery::turkish(joined));
+        insert.bindText(3, FullTextQuery::ascii(joined));
+        insert.run();
+    }
+}
+} // namespace
+
 QStringList FullTextIndex::createStatements(const TableDef& t) {
     const QString fts = tableName(t);
     // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
     // them. Prefixes of two and three letters are indexed for the first keystrokes.
-    return {QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
-                           "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
-                .arg(quoted(fts)),
-            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
-                .arg(quoted(fts), QLatin1String(RankFunction)),
-            // Every save writes a small segment; merging eight at a time rather than four writes a
-            // quarter fewer pages per save (29 instead of 38 on 100,000 plants), for a few more segments
-            // for a search to look into.
-            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(quoted(fts)),
-            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
-                           "DELETE FROM %3 WHERE rowid = old.Id; END")
-                .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts))};
+    return QStringList{QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
+                                      "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                           .arg(quoted(fts)),
+                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
+                           .arg(quoted(fts), QLatin1String(RankFunction)),
+                       // Every save writes a small segment; merging eight at a time rather than four writes
+                       // a quarter fewer pages per save (29 instead of 38 on 100,000 plants), for a few more
+                       // segments for a search to look into.
+                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(quoted(fts))} +
+           namesStatements(t) + QStringList{triggerStatement(t)};
 }
 
 QStringList FullTextIndex::createStatements() {
@@ -80,8 +136,11 @@ void FullTextIndex::ensure(sqlite3* db) {
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
         // Another program may have added it while this one waited for the write lock.
-        if (!indexExists(db))
+        if (!indexExists(db, false))
             rebuild(db);
+        for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+            if (!tableExists(db, namesTableName(*t)))
+                addNamesIndex(db, *t);
         SqliteStatement::exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -99,7 +158,8 @@ void FullTextIndex::rebuild(sqlite3* db) {
             const QString fts = tableName(*t);
             const QStringList drop{
                 QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(fts + QStringLiteral("_sil"))),
-                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts))};
+                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts)),
+                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(namesTableName(*t)))};
             for (const QString& s : drop + createStatements(*t))
                 SqliteStatement::exec(db, s.toUtf8().constData());
             const QStringList fields = textFields(*t);
@@ -131,19 +191,27 @@ FullTextIndex::Writer::Writer(sqlite3* db, const TableDef& table)
     : table_(table), names_(int(table.searchFields.size())),
       insert_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5)")
-                      .arg(quoted(tableName(table)))) {}
+                      .arg(quoted(tableName(table)))),
+      insertNames_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
+                           .arg(quoted(namesTableName(table)))) {}
 
 void FullTextIndex::Writer::write(qint64 id, const QStringList& texts) {
     // One text per column set; a line break keeps the last word of one field from joining the next.
     const QString names = texts.mid(0, names_).join(QLatin1Char('\n'));
     const QString body = texts.mid(names_).join(QLatin1Char('\n'));
+    const QString turkishNames = FullTextQuery::turkish(names), asciiNames = FullTextQuery::ascii(names);
     insert_.reset();
     insert_.bindInt(1, id);
-    insert_.bindText(2, FullTextQuery::turkish(names));
+    insert_.bindText(2, turkishNames);
     insert_.bindText(3, FullTextQuery::turkish(body));
-    insert_.bindText(4, FullTextQuery::ascii(names));
+    insert_.bindText(4, asciiNames);
     insert_.bindText(5, FullTextQuery::ascii(body));
     insert_.run();
+    insertNames_.reset();
+    insertNames_.bindInt(1, id);
+    insertNames_.bindText(2, turkishNames);
+    insertNames_.bindText(3, asciiNames);
+    insertNames_.run();
 }
 
 void FullTextIndex::write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts) {
@@ -158,9 +226,11 @@ void FullTextIndex::write(QSqlDatabase& db, const TableDef& table, qint64 id, co
 void FullTextIndex::remove(sqlite3* db, const TableDef& table, qint64 id) {
     if (!covers(table))
         return;
-    SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table))));
-    s.bindInt(1, id);
-    s.run();
+    for (const QString& fts : {tableName(table), namesTableName(table)}) {
+        SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(fts)));
+        s.bindInt(1, id);
+        s.run();
+    }
 }
 
 QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {

@@ -35,6 +35,8 @@ public:
 
     static bool covers(const TableDef& table); // diseases and plants
     static QString tableName(const TableDef& table);
+    // The index of the name fields alone (columns ad, ad_a), for ranking a word found nearly everywhere.
+    static QString namesTableName(const TableDef& table);
     // The indexed fields in declared order, names first (they are first in both tables).
     static QStringList textFields(const TableDef& table);
     // The statements that create the index of an empty catalogue (part of Schema::createStatements).
@@ -74,6 +76,7 @@ public:
         const TableDef& table_;
         int names_;
         SqliteStatement insert_;
+        SqliteStatement insertNames_;
     };
 
     // The tables a search of c covers, diseases first.

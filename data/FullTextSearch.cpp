@@ -59,27 +59,28 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
     for (const TableDef* t : tables) {
         const QString fts = quoted(FullTextIndex::tableName(*t));
-        const auto ranked = [&](const QString& match) {
+        const auto ranked = [&](const QString& index, const QString& match) {
             SqliteStatement& s = statement(
                 QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
-                    .arg(fts));
+                    .arg(index));
             s.bindText(1, match);
             s.bindInt(2, limit);
             while (s.step())
                 hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
         };
         // Ranking scores every match: bounded only while the matches are few. A word in most records is
-        // ranked among the records it names; the other places follow in catalogue order.
+        // ranked among the records it names, in the index of the names; the other places follow in
+        // catalogue order.
         SqliteStatement& probe =
             statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT 1 OFFSET ?2").arg(fts));
         probe.bindText(1, expression);
         probe.bindInt(2, rankedMatches);
         if (!probe.step()) {
-            ranked(expression);
+            ranked(fts, expression);
             continue;
         }
         const qsizetype before = hits.size();
-        ranked(query.matchExpression(true));
+        ranked(quoted(FullTextIndex::namesTableName(*t)), query.matchExpression(true));
         std::unordered_set<qint64> named;
         for (qsizetype i = before; i < hits.size(); ++i)
             named.insert(hits[i].id);

@@ -1,6 +1,7 @@
 #include "RecordWriter.h"
 
 #include "DerivedKeys.h"
+#include "History.h"
 #include "RecordValues.h"
 #include "SaveConflict.h"
 #include "Schema.h"
@@ -56,6 +57,7 @@ QVariantList RecordWriter::insert(const QVariantList& record) {
     const QVariantList stored = RecordValues::read(s, table_);
     s.run();
     DerivedKeys(db_, table_).writeRecord(stored.value(0).toLongLong(), stored);
+    History(db_, table_).inserted(stored.value(0).toLongLong(), stored);
     t.commit();
     return stored;
 }
@@ -125,6 +127,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         const QVariantList stored = runUpdate(id, changed, base, mine, matched);
         if (matched) {
             DerivedKeys(db_, table_).writeRecord(id, stored);
+            History(db_, table_).changed(id, changed, base, stored); // base: the values just replaced
             t.commit();
             return stored;
         }
@@ -150,7 +153,44 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
 }
 
 void RecordWriter::remove(qint64 id) {
+    WriteTransaction t(db_);
+    bool found = false;
+    const QVariantList stored = readStored(id, found);
+    if (!found)
+        return; // deleted meanwhile: nothing to keep, nothing to delete
+    History(db_, table_).deleted(id, stored);
     SqliteStatement s(db_, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_.name)));
     s.bindInt(1, id);
     s.run();
+    t.commit();
+}
+
+QVariantList RecordWriter::reinsert(qint64 id, const QVariantList& record) {
+    QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
+    for (int i = 1; i < table_.fields.size(); ++i) {
+        RecordValues::checkSize(table_, i, record.value(i));
+        cols << quoted(table_.fields[i].name);
+        marks << QStringLiteral("?");
+    }
+    WriteTransaction t(db_);
+    bool found = false;
+    readStored(id, found);
+    if (found)
+        throw DatabaseError(QStringLiteral("%1 numaralı kayıt zaten var; geri getirilmedi. Kaydı listeden "
+                                           "açıp bakın")
+                                .arg(id));
+    SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                               .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
+                                    marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
+    s.bindInt(1, id);
+    for (int i = 1; i < table_.fields.size(); ++i)
+        s.bind(i + 1, record.value(i));
+    if (!s.step())
+        throw DatabaseError(QStringLiteral("Kayıt geri getirilemedi. Yeniden deneyin"));
+    const QVariantList stored = RecordValues::read(s, table_);
+    s.run();
+    DerivedKeys(db_, table_).writeRecord(id, stored);
+    History(db_, table_).inserted(id, stored, History::Step::Restore);
+    t.commit();
+    return stored;
 }

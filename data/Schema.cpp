@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
+#include "History.h"
 #include "TurkishText.h"
 
 #include <QSqlDriver>
@@ -134,6 +135,7 @@ QStringList Schema::createStatements() {
                    .arg(st, t->name);
     }
     out << FullTextIndex::createStatements();
+    out << History::createStatements();
     return out;
 }
 

@@ -5,13 +5,17 @@
 #include "FirstRunAssistant.h"
 #include "Forms.h"
 #include "KelvoraVersion.h"
+#include "Menuler.h"
 #include "StartOptions.h"
 #include "StartProbe.h"
+#include "StartupBackup.h"
 #include "WaitNotice.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTranslator>
 #include <cstdio>
 
@@ -60,6 +64,12 @@ int main(int argc, char** argv) {
         }
         Forms::create();
         Forms::showMainWindow();
+        // The daily backup runs beside the windows; a failure is only a note on the main menu.
+        StartupBackup::start(QDir::current().absoluteFilePath(QStringLiteral("DATA.tnv")),
+                             [](const QString& text) {
+                                 if (Menuler1)
+                                     Menuler1->StatusBar1->showMessage(text);
+                             });
         QApplication::exec();
     } catch (const std::exception& e) {
         Dialogs::showException(exceptionMessage(e), exceptionDetails(e));

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -217,4 +221,32 @@ void CatalogueSwap::syncFolder(const QString& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void CatalogueSwap::settleSideFiles(const QString& target) {
+    bool pending = false;
+    for (const char* s : {"-wal", "-journal"})
+        pending = pending || QFileInfo(target + QLatin1String(s)).size() > 0;
+    if (!pending)
+        return;
+    const QString name = QStringLiteral("kelvora-settle-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(target);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); // removes the -wal on close
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const char* s : {"-wal", "-journal"})
+        if (QFileInfo(target + QLatin1String(s)).size() > 0)
+            throw DatabaseError(
+                QStringLiteral("%1 dosyasının yanında kaydedilmemiş değişiklikler (%2) var ve "
+                               "kataloğa yazılamadı; hiçbir şey değişmedi. Kelvora'yı bir kez "
+                               "açıp kapatın ya da dosyanın yazma iznini denetleyin.")
+                    .arg(QDir::toNativeSeparators(target), QFileInfo(target + QLatin1String(s)).fileName()));
 }

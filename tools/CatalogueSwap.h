@@ -38,6 +38,11 @@ QString openElsewhere(const QString& catalogue);
 // allowed, its owner. Throws DatabaseError naming the step that failed; on failure target is unchanged.
 void replace(const QString& newFile, const QString& target, const QString& backup);
 
+// Unsaved pages of an old catalogue (a -wal or hot -journal left by a crash) are written into it before it
+// is replaced: they belong to the old file, and must never meet the new one under the same name. Throws
+// DatabaseError when they cannot be.
+void settleSideFiles(const QString& target);
+
 // fsync() of a folder, so that renames and links in it are on disk.
 void syncFolder(const QString& folder);
 } // namespace CatalogueSwap

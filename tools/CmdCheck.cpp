@@ -7,6 +7,7 @@
 #include "DatabaseError.h"
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
+#include "History.h"
 #include "NewCatalogue.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
@@ -22,7 +23,9 @@ const char Usage[] = "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
                      "\n"
                      "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
                      "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
-                     "anahtarlarını yeniden yazar. Sağlamsa 0, değilse 1 ile çıkar.\n";
+                     "anahtarlarını yeniden yazar. Geçmişin budama kuralını uygular (kayıt başına son 100\n"
+                     "sürüm ve son bir yılın hepsi kalır) ve geçmişin boyutunu yazar. Sağlamsa 0, değilse\n"
+                     "1 ile çıkar.\n";
 
 constexpr int MaxShownProblems = 10;
 
@@ -101,10 +104,21 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                                    ". Bu kayıtlar aramada bulunmaz ya da yanlış yerde çıkar; düzeltmek için: "
                                    "kelvora-db check --repair");
         }
-        // Text another tool wrote is not in the full-text index: a repair makes the index anew from the tables.
+        // Text another tool wrote is not in the full-text index: a repair makes the index anew from the
+        // tables.
         if (repair && structureSound && problems.isEmpty()) {
             FullTextIndex::rebuild(db);
             io.out << "Metin dizini yeniden oluşturuldu.\n";
+        }
+        // The history stays bounded: the pruning rule, then what it holds.
+        if (structureSound) {
+            const qint64 pruned = History::prune(db);
+            const History::Size h = History::size(db);
+            io.out
+                << "Geçmiş: " << number(h.entries) << " sürüm, " << number(h.pictures) << " resim, "
+                << QLocale(QLocale::Turkish).formattedDataSize(h.bytes, 1, QLocale::DataSizeTraditionalFormat)
+                << (pruned > 0 ? QStringLiteral("; %1 eski sürüm budandı.\n").arg(number(pruned))
+                               : QStringLiteral(".\n"));
         }
         if (problems.isEmpty()) {
             io.out << QDir::cleanPath(QFileInfo(path).absoluteFilePath()) << " sağlam.\n";

@@ -27,3 +27,9 @@ int cmdCheck(const QStringList& args, CommandIo& io);
 int cmdSearch(const QStringList& args, CommandIo& io);
 // pdf diseases|plants OUT.pdf [--template F] [--search F=P]
 int cmdPdf(const QStringList& args, CommandIo& io);
+// backup [DIR] [FILE]
+int cmdBackup(const QStringList& args, CommandIo& io);
+// restore FILE [DIR]
+int cmdRestore(const QStringList& args, CommandIo& io);
+// What backup and restore say on a server catalogue's folder (Sunucu.ini); returns their exit code.
+int refuseServerFolder(const QString& command, const QString& folder, CommandIo& io);

@@ -208,36 +208,6 @@ void refuseWhileOpen(const QString& target) {
                                 .arg(shown(target), who));
 }
 
-// Unsaved pages of the old catalogue (a -wal or hot -journal left by a crash) are written into it first:
-// they belong to the old file, and must never meet the new one under the same name.
-void settleSideFiles(const QString& target) {
-    bool pending = false;
-    for (const char* s : {"-wal", "-journal"})
-        pending = pending || QFileInfo(target + QLatin1String(s)).size() > 0;
-    if (!pending)
-        return;
-    const QString name = QStringLiteral("kelvora-settle-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(target);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); // removes the -wal on close
-            q.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    for (const char* s : {"-wal", "-journal"})
-        if (QFileInfo(target + QLatin1String(s)).size() > 0)
-            throw DatabaseError(
-                QStringLiteral("%1 dosyasının yanında kaydedilmemiş değişiklikler (%2) var ve "
-                               "kataloğa yazılamadı; hiçbir şey değişmedi. Kelvora'yı bir kez "
-                               "açıp kapatın ya da dosyanın yazma iznini denetleyin.")
-                    .arg(shown(target), QFileInfo(target + QLatin1String(s)).fileName()));
-}
-
 QString rowMessage(const TableDef& def, qint64 id) {
     return QStringLiteral("%1 tablosunda Id'si %2 olan kaydın").arg(def.name).arg(id);
 }
@@ -409,7 +379,7 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
 
     if (targetExists) {
         refuseWhileOpen(target); // again: the import took a while
-        settleSideFiles(target);
+        CatalogueSwap::settleSideFiles(target);
         summary.backup = backupPath(target);
         summary.backupIsSource =
             QFileInfo(options.source).canonicalFilePath() == targetInfo.canonicalFilePath();

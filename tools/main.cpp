@@ -23,6 +23,8 @@ void usage(QTextStream& out) {
            "  import-jet ESKİ.tnv [KLASÖR] [--replace]\n"
            "                                      eski programın DATA.tnv dosyasını aktarır\n"
            "  check [KLASÖR] [--repair]           dosyayı ve arama anahtarlarını denetler, onarır\n"
+           "  backup [KLASÖR] [DOSYA]             kataloğun yedeğini alır (varsayılan: Yedekler/)\n"
+           "  restore DOSYA [KLASÖR]              bir yedeği DATA.tnv'nin yerine koyar\n"
            "  pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
            "                                      kataloğu şablonuyla PDF'ye yazar\n"
            "  search \"SÖZCÜKLER\" [--catalogue diseases|plants] [--limit N] [--json] [KLASÖR]\n"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         code = cmdPdf(args, io);
     else if (command == QLatin1String("search"))
         code = cmdSearch(args, io);
+    else if (command == QLatin1String("backup"))
+        code = cmdBackup(args, io);
+    else if (command == QLatin1String("restore"))
+        code = cmdRestore(args, io);
     else if (command == QLatin1String("--version")) {
         out << "kelvora-db " << KelvoraVersion << "\n";
         code = 0;

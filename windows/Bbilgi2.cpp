@@ -3,6 +3,7 @@
 #include "Bbul.h"
 #include "Forms.h"
 #include "Guard.h"
+#include "IndexHistoryCommands.h"
 #include "IndexWindowWiring.h"
 #include "PictureFileDialog.h"
 #include "Resim.h"
@@ -71,6 +72,9 @@ TBBilgi1::TBBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
     DBImage1->setDataSource(&DataSource1);
 
     IndexWindowWiring::connectHandlers(this);
+    // Geçmiş, Silinenler and undo, beside the designed toolbar.
+    historyCommands = new IndexHistoryCommands(
+        this, ADOQuery1, {DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBMemo1, DBMemo2, DBMemo3, DBMemo4, DBMemo5});
     connect(DBImage1, &DBImage::doubleClicked, this, [this] { guarded([&] { DBImage1DblClick(); }); });
     connect(ResimEkle1, &QAction::triggered, this, [this] { guarded([&] { ResimEkle1Click(); }); });
     connect(ResimSil1, &QAction::triggered, this, [this] { guarded([&] { ResimSil1Click(); }); });

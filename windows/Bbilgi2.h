@@ -15,12 +15,15 @@
 // The plant index: the plant catalogue one record at a time, with the disease window's editing cycle
 // (where it differs, said below) and the plant's picture, which can be set from a file, cleared, or
 // opened full size in the picture viewer. Owns the plant record set; the search window shows it too.
+class IndexHistoryCommands;
+
 class TBBilgi1 : public QWidget, public Ui::TBBilgi1 {
     Q_OBJECT
 public:
     explicit TBBilgi1(QWidget* parent = nullptr);
 
     RecordSet ADOQuery1;
+    IndexHistoryCommands* historyCommands = nullptr; // Geçmiş, Silinenler, undo
     DataSource DataSource1;
     Report frReport1{QStringLiteral("Bitkiler"), &DataSource1}; // with its data link on DataSource1
     QMenu* PopupMenu1;

@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "Guard.h"
 #include "Hbul.h"
+#include "IndexHistoryCommands.h"
 #include "IndexWindowWiring.h"
 #include "Unit3.h"
 #include "WidgetAnchors.h"
@@ -36,6 +37,9 @@ THBilgi1::THBilgi1(QWidget* parent) : QWidget(parent), ADOQuery1(Giris1->ADOConn
         m->setDataSource(&DataSource1);
 
     IndexWindowWiring::connectHandlers(this);
+    // Geçmiş, Silinenler and undo, beside the designed toolbar.
+    historyCommands =
+        new IndexHistoryCommands(this, ADOQuery1, {DBEdit1, DBEdit2, DBMemo1, DBMemo2, DBMemo3, DBMemo4});
 
     ADOQuery1.setSql(QStringLiteral("SELECT * FROM Hastalik"));
     // The record set opens while the window is built, on the login window's connection.

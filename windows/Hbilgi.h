@@ -12,12 +12,15 @@
 
 // The disease index: the disease catalogue one record at a time, with adding, editing, saving,
 // cancelling, deleting, search and print. Owns the disease record set; the search window shows it too.
+class IndexHistoryCommands;
+
 class THBilgi1 : public QWidget, public Ui::THBilgi1 {
     Q_OBJECT
 public:
     explicit THBilgi1(QWidget* parent = nullptr);
 
     RecordSet ADOQuery1;
+    IndexHistoryCommands* historyCommands = nullptr; // Geçmiş, Silinenler, undo
     DataSource DataSource1;
     Report frReport1{QStringLiteral("Hastalıklar"), &DataSource1}; // with its data link on DataSource1
 

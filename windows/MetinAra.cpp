@@ -68,6 +68,7 @@ void TMetinAra::AramaKutusuChange() {
         Sonuclar->setItem(row, 1, name);
         auto* snippet = new QTableWidgetItem; // drawn by the label below; the plain text for copying
         snippet->setData(Qt::UserRole, h.snippet.text);
+        snippet->setToolTip(h.snippet.html()); // the whole excerpt where the column cuts it off
         snippet->setFlags(snippet->flags() & ~Qt::ItemIsEditable);
         Sonuclar->setItem(row, 2, snippet);
         auto* label = new QLabel(h.snippet.html());

@@ -3,6 +3,7 @@
 #include "ConflictQuestion.h"
 #include "Forms.h"
 #include "Guard.h"
+#include "History.h"
 #include "Menuler.h"
 #include "PasswordHash.h"
 #include "Pictures.h"
@@ -101,6 +102,7 @@ void TGiris1::BitBtn1Click() {
         return;
     }
     renewPassword(Edit2->text());
+    History::setUser(ADOQuery1.asString(QStringLiteral("User"))); // named in the history of every save
     hide();
     if (Menuler1)
         Menuler1->ShowModal();

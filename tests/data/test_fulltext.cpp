@@ -61,6 +61,7 @@ private Q_SLOTS:
     void manyMatchesRankNamesThenCatalogueOrder();
     void keptInStepByTheRecordSet();
     void otherProgramsAndRebuild();
+    void olderCatalogueGetsItsIndexOnOpen_data();
     void olderCatalogueGetsItsIndexOnOpen();
 };
 
@@ -214,10 +215,11 @@ void TestFullText::keptInStepByTheRecordSet() {
     rs.deleteRecord();
     QCOMPARE(namesOf(c, u("uykusuzluga")), QStringList());
     QSqlQuery q(catalogue.db());
-    QVERIFY(q.exec(
-        QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM Bitkiler)")));
+    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM "
+                                  "BitkilerAdMetin), (SELECT count(*) FROM Bitkiler)")));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+    QCOMPARE(q.value(0).toInt(), q.value(2).toInt());
+    QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
 }
 
 void TestFullText::otherProgramsAndRebuild() {
@@ -241,16 +243,29 @@ void TestFullText::otherProgramsAndRebuild() {
     QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
 }
 
+void TestFullText::olderCatalogueGetsItsIndexOnOpen_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("no index") << QStringList{
+        "DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil", "DROP TABLE HastalikMetin",
+        "DROP TABLE BitkilerMetin",       "DROP TABLE HastalikAdMetin",     "DROP TABLE BitkilerAdMetin"};
+    QTest::newRow("no index of the names")
+        << QStringList{"DROP TABLE HastalikAdMetin", "DROP TABLE BitkilerAdMetin"};
+}
+
 void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
+    QFETCH(QStringList, statements);
     TestCatalogue catalogue;
     fill(catalogue);
     QSqlQuery q(catalogue.db());
-    for (const char* s : {"DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil",
-                          "DROP TABLE HastalikMetin", "DROP TABLE BitkilerMetin"})
-        QVERIFY(q.exec(QString::fromLatin1(s)));
+    for (const QString& s : statements)
+        QVERIFY2(q.exec(s), qPrintable(s));
     Connection c(QStringLiteral("t"), catalogue.path());
     c.open();
     QCOMPARE(namesOf(c, u("oksur")), u("Kekik|Papatya|Öksürük").split(QLatin1Char('|')));
+    // Names ranked from their own index again (the path of a word found nearly everywhere).
+    QCOMPARE(
+        names(FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0)).value(0),
+        u("Mide Ağrısı"));
     // The tables keep exactly their declared fields.
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info('Bitkiler')")));
     QVERIFY(q.next());

@@ -91,12 +91,18 @@ private Q_SLOTS:
             cat.plant(QStringLiteral("Bitki %1").arg(i), QString(190, QLatin1Char('l')),
                       QString(190, QLatin1Char('y')));
         QSqlQuery(cat.db()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // A leaf page of the plants' B-tree, wherever the other tables put it.
+        QSqlQuery leaf(cat.db());
+        QVERIFY(leaf.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Bitkiler' AND pagetype = "
+                                         "'leaf' ORDER BY pageno LIMIT 1 OFFSET 3")));
+        QVERIFY(leaf.next());
+        const qint64 page = leaf.value(0).toLongLong();
+        leaf.finish();
         cat.db().close();
         {
             QFile f(cat.path());
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.size() > 40 * 4096);
-            f.seek(30 * 4096 + 8); // inside a page of the plants' B-tree, past its header
+            f.seek((page - 1) * 4096 + 8); // past the page's header
             f.write(QByteArray(600, '\x7f'));
         }
         const Run r = check(cat.dir(), {QStringLiteral("--repair")});
