@@ -88,7 +88,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if ((r.run_type == Run::RT_Iteration || r.aggregate_name == "median") && r.iterations > 0) {
-                const std::string& name = r.run_name.function_name;
+                // A run with arguments is kept under "BM_Name/arg".
+                const std::string name =
+                    r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
                 real_[name] = r.real_accumulated_time / double(r.iterations);
                 cpu_[name] = r.cpu_accumulated_time / double(r.iterations);
                 for (const auto& [counter, value] : r.counters)

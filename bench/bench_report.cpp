@@ -8,18 +8,23 @@
 //   paint page        one page painted at 100 % zoom (pictures decoded, drawn and dropped)
 //   memory            resident growth over walk, full layout and painting every page, on the catalogue with
 //                     pictures and on the same catalogue without them (memos identical)
+//   threads           all pages laid out, and the whole PDF export (kelvora-db pdf's work), with every
+//                     page on this thread (/0) and with the default layout workers (/1 on two cores)
 // Catalogues are generated once into KELVORA_BENCH_CACHE (default bench-data beside this program);
 // KELVORA_BENCH_REPORT_PLANTS sets their size (default 10000).
 #include "BenchSupport.h"
 #include "Connection.h"
+#include "LayoutWorkers.h"
 #include "NewCatalogue.h"
 #include "RecordSet.h"
 #include "ReportBuilder.h"
+#include "ReportOutput.h"
 #include "ReportTemplate.h"
 #include "SyntheticCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -139,6 +144,47 @@ void BM_AllPagesLaidOut(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
+// The same jobs with a given number of layout workers: wall clock, and the cpu of every thread.
+void BM_AllPagesThreads(benchmark::State& state) {
+    Window w(catalogue(true));
+    const ReportTemplate t = ReportTemplate::defaultFor(QStringLiteral("Bitkiler"));
+    int pages = 0;
+    for (auto _ : state) {
+        auto result = ReportBuilder::run(t, w.rs, QStringLiteral("Bitkiler"));
+        result.pages->setWorkerThreads(int(state.range(0)));
+        result.pages->layoutAll();
+        pages = result.pages->pageCount();
+        state.PauseTiming();
+        result.pages.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_PdfThreads(benchmark::State& state) {
+    Window w(catalogue(true));
+    const ReportTemplate t = ReportTemplate::defaultFor(QStringLiteral("Bitkiler"));
+    const QString out = QDir::temp().filePath(QStringLiteral("kelvora-bench-report.pdf"));
+    int pages = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = residentMb();
+        auto result = ReportBuilder::run(t, w.rs, QStringLiteral("Bitkiler"));
+        result.pages->setWorkerThreads(int(state.range(0)));
+        result.pages->layoutAll();
+        ReportOutput::exportPdf(*result.pages, out, QStringLiteral("Bitkiler"));
+        pages = result.pages->pageCount();
+        peak = residentMb() - before;
+        state.PauseTiming();
+        result.pages.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(out);
+    state.counters["pages"] = pages;
+    state.counters["rss_growth_MB"] = peak;
+}
+
 void BM_PaintPage(benchmark::State& state) {
     Window w(catalogue(true));
     auto result = ReportBuilder::run(ReportTemplate::defaultFor(QStringLiteral("Bitkiler")), w.rs,
@@ -194,12 +240,30 @@ BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PreviewReady)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AllPagesLaidOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AllPagesThreads)
+    ->Arg(0)
+    ->Arg(LayoutWorkers::defaultThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PdfThreads)
+    ->Arg(0)
+    ->Arg(LayoutWorkers::defaultThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void summary(const BenchSupport::SummaryReporter& r) {
     std::printf("\nSummary, %lld plants with pictures, same run:\n", static_cast<long long>(plantCount()));
     r.ratio("walk alone / raw read", "BM_WalkOnly", "BM_RawRead", 0);
     r.ratio("preview ready / raw read", "BM_PreviewReady", "BM_RawRead", 3);
     r.ratio("all pages laid out / raw read", "BM_AllPagesLaidOut", "BM_RawRead", 0);
+    const QByteArray both = QByteArray::number(LayoutWorkers::defaultThreads());
+    r.ratio("all pages, workers / one thread", ("BM_AllPagesThreads/" + both).constData(),
+            "BM_AllPagesThreads/0", 0);
+    r.ratio("PDF export, workers / one thread", ("BM_PdfThreads/" + both).constData(), "BM_PdfThreads/0", 0);
     const double* with = r.counter("BM_Memory_WithPictures.rss_growth_peak_MB");
     const double* without = r.counter("BM_Memory_WithoutPictures.rss_growth_peak_MB");
     if (with && without)

@@ -89,12 +89,13 @@ QSize jpegSize(const QByteArray& b) {
             const auto u32 = [&](qsizetype at) -> quint32 {
                 return little ? qFromLittleEndian<quint32>(tiff + at) : qFromBigEndian<quint32>(tiff + at);
             };
-            const quint32 ifd = u32(4);
-            if (ifd + 2 > quint32(tiffLength))
+            // In 64 bits: an offset near 4 GiB must not wrap round and pass the check.
+            const qsizetype ifd = u32(4);
+            if (ifd + 2 > tiffLength)
                 return {};
             const int entries = u16(ifd);
             for (int e = 0; e < entries; ++e) {
-                const qsizetype at = ifd + 2 + e * 12;
+                const qsizetype at = ifd + 2 + qsizetype(e) * 12;
                 if (at + 12 > tiffLength)
                     return {};
                 if (u16(at) == 0x0112)

@@ -3,13 +3,16 @@
 #include "DBImage.h"
 #include "DatabaseError.h"
 #include "PictureDecoder.h"
+#include "ReportOutput.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
 #include "Schema.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -43,6 +46,7 @@ void layout(const QByteArray& xml, const QList<QByteArray>& pictures) {
         fields << ReportField{f.name, f.type == FieldType::Blob};
     try {
         ReportPages pages(tmpl, fields, QStringLiteral("Fuzz"));
+        pages.setWorkerThreads(1); // the layout workers too, on any machine
         const QByteArray photo = pictures.value(0);
         pages.setPictureLoader([&photo](const QString&, const QVariant&) { return photo; });
         const auto values = [&](int i) {
@@ -75,6 +79,11 @@ void layout(const QByteArray& xml, const QList<QByteArray>& pictures) {
             pages.paintPage(painter, p);
         }
         pages.pageText(0);
+        // PDF export: the workers lay out the second page while the first is painted.
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&pdf);
+        ReportOutput::paint(pages, writer, 1, 2);
     } catch (const DatabaseError&) {
     }
 }

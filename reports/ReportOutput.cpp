@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <memory>
 
 namespace {
 QPageLayout fullPage(const ReportPages& pages) {
@@ -23,6 +24,9 @@ void ReportOutput::paint(ReportPages& pages, QPagedPaintDevice& device, int from
     const int count = pages.pageCount();
     from = qBound(1, from <= 0 ? 1 : from, count);
     to = qBound(from, to <= 0 ? count : to, count);
+    // Whatever ends the painting, the workers forget the pages they laid out ahead of it.
+    const std::unique_ptr<ReportPages, void (*)(ReportPages*)> done(
+        &pages, [](ReportPages* p) { p->donePainting(); });
     QPainter painter;
     if (!painter.begin(&device))
         throw DatabaseError(QStringLiteral("Yazdırma başlatılamadı"));
@@ -31,6 +35,7 @@ void ReportOutput::paint(ReportPages& pages, QPagedPaintDevice& device, int from
     for (int page = from; page <= to; ++page) {
         if (page > from && !device.newPage())
             throw DatabaseError(QStringLiteral("Yazdırma %1. sayfada kesildi").arg(page));
+        pages.prepareToPaint(page - 1, to - 1);
         painter.save();
         painter.scale(sx, sy);
         pages.paintPage(painter, page - 1);

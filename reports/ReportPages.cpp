@@ -21,6 +21,21 @@ constexpr double UnitsPerPx = ReportPages::Dpi / 96; // HTML lengths are 96-dpi 
 constexpr double GapMm = 3;                          // between page header, body and page footer
 constexpr double MinBodyUnits = ReportPages::Dpi;    // an inch of body, at least
 constexpr size_t CachedDocuments = 12;
+// How far the workers work ahead of the owner: enough to keep them busy, few enough that memory
+// stays flat (each prepared page holds its laid-out documents).
+constexpr int MeasureAheadPerWorker = 4;
+constexpr int PaintAheadPages = 3;
+
+// Keys of the workers' jobs.
+qint64 measureKey(int item) {
+    return qint64(item) * 4;
+}
+qint64 documentKey(int item) {
+    return qint64(item) * 4 + 1;
+}
+qint64 marginKey(ReportTemplate::Section s, int page) {
+    return qint64(page) * 4 + (s == ReportTemplate::PageHeader ? 2 : 3);
+}
 
 double mmToUnits(double mm) {
     return mm / 25.4 * ReportPages::Dpi;
@@ -54,7 +69,9 @@ QString foldInPlace(const QString& text) {
 } // namespace
 
 ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& fields, const QString& title)
-    : tmpl_(tmpl), title_(title), date_(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) {
+    : tmpl_(tmpl), fields_(fields), title_(title),
+      date_(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))),
+      workerThreads_(LayoutWorkers::defaultThreads()) {
     for (int s = 0; s < ReportTemplate::SectionCount; ++s)
         sections_.push_back(std::make_unique<ReportSection>(
             ReportTemplate::Section(s), tmpl.section(ReportTemplate::Section(s)), fields, slots_));
@@ -98,16 +115,52 @@ ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& f
 }
 
 ReportPages::~ReportPages() {
-    cache_.clear(); // the documents refer to the picture handler
+    stopWorkers(); // the documents refer to the picture handler and to the workers' fonts
+}
+
+void ReportPages::stopWorkers() {
+    cache_.clear();
+    workers_.reset();
+    workerSections_.clear();
 }
 
 void ReportPages::setPictureLoader(PictureLoader loader) {
-    cache_.clear();
+    stopWorkers();
     pictures_ = std::make_unique<ReportPictureObject>(std::move(loader));
 }
 
 void ReportPages::setPictureLimit(const QSizeF& limit) {
+    stopWorkers();
     pictureLimit_ = pictureLimit_.boundedTo(limit);
+}
+
+void ReportPages::setWorkerThreads(int threads) {
+    stopWorkers();
+    workerThreads_ = qMax(0, threads);
+}
+
+LayoutWorkers* ReportPages::workers() {
+    // Only once the capture is complete: from then on nothing the workers read changes.
+    if (!workers_ && captured_ && workerThreads_ > 0) {
+        workers_ = std::make_unique<LayoutWorkers>(workerThreads_);
+        workerSections_.resize(workerThreads_);
+    }
+    return workers_.get();
+}
+
+const ReportSection& ReportPages::sectionFor(ReportTemplate::Section s, int worker) const {
+    if (worker < 0)
+        return *sections_[s];
+    auto& own = workerSections_[worker];
+    if (!own) {
+        // The same template and fields in the same order: the same sections and slots.
+        ReportSlots slots;
+        own = std::make_unique<Sections>();
+        for (int i = 0; i < ReportTemplate::SectionCount; ++i)
+            own->push_back(std::make_unique<ReportSection>(
+                ReportTemplate::Section(i), tmpl_.section(ReportTemplate::Section(i)), fields_, slots));
+    }
+    return *(*own)[s];
 }
 
 // ---- capture -----------------------------------------------------------------------------------------
@@ -148,6 +201,9 @@ std::unique_ptr<SafeTextDocument> ReportPages::newDocument() const {
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(ReportSection::defaultFont());
     doc->setDocumentMargin(0);
+    // A null page size keeps Qt from laying the document out when its layout is made (at screen
+    // resolution, before the paint device is set): the one layout happens once the page size is set.
+    doc->setPageSize(QSizeF(0, 0));
     return doc;
 }
 
@@ -174,13 +230,14 @@ ReportPageValues ReportPages::pageValues(int page) const {
     return v;
 }
 
-std::unique_ptr<SafeTextDocument> ReportPages::filledDocument(int item, double startY) const {
+std::unique_ptr<SafeTextDocument> ReportPages::filledDocument(int item, double startY,
+                                                              const ReportSection& section) const {
     const Item& it = items_[item];
     auto doc = newDocument();
-    it.section->fill(*doc, 0, values_[it.values], pageValues(-1),
-                     [this](int slot, const ReportPictureValue& v, const QSizeF& box) {
-                         return pictureFormat(slot, v, box);
-                     });
+    section.fill(*doc, 0, values_[it.values], pageValues(-1),
+                 [this](int slot, const ReportPictureValue& v, const QSizeF& box) {
+                     return pictureFormat(slot, v, box);
+                 });
     if (startY > 0) {
         // The item starts part way down a page: an empty first line of that height pushes it there, and
         // Qt's pagination then breaks its lines at the right places. Inserting the line after the text,
@@ -233,38 +290,48 @@ int ReportPages::maxRecordPages() const {
     return qMin(MaxRecordPages, int(MaxRecordUnits / body_.height()));
 }
 
-std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double startY) {
-    auto doc = filledDocument(item, startY);
-    QString problem = tooLong(*doc, false);
-    if (problem.isEmpty()) {
+LayoutWorkers::Result ReportPages::prepareItem(int item, double startY, int worker) const {
+    const Item& it = items_[item];
+    LayoutWorkers::Result r;
+    auto doc = filledDocument(item, startY, sectionFor(it.section->which(), worker));
+    r.problem = tooLong(*doc, false);
+    if (r.problem.isEmpty()) {
         prepareLayout(*doc);
         doc->setPageSize(body_.size());
-        problem = tooLong(*doc, true);
+        r.problem = tooLong(*doc, true);
     }
-    if (problem.isEmpty())
-        return doc;
+    if (!r.problem.isEmpty()) {
+        // The notice takes the record's place, where the record would have started.
+        const QString what = it.number > 0 ? QStringLiteral("%1. kayıt").arg(it.number)
+                                           : ReportTemplate::sectionTitle(it.section->which());
+        r.problem =
+            QStringLiteral("%1 yazdırılamadı: %2. Uzun alanı kısaltın ya da bölün.").arg(what, r.problem);
+        doc = newDocument();
+        QTextCursor c(doc.get());
+        if (startY > 0) {
+            QTextBlockFormat spacer;
+            spacer.setLineHeight(startY / UnitsPerPx, QTextBlockFormat::FixedHeight);
+            c.setBlockFormat(spacer);
+            c.insertBlock(QTextBlockFormat());
+        }
+        QTextCharFormat notice;
+        notice.setFontItalic(true);
+        notice.setForeground(QColor(0xb0, 0x00, 0x20));
+        c.insertText(QLatin1Char('[') + r.problem + QLatin1Char(']'), notice);
+        prepareLayout(*doc);
+        doc->setPageSize(body_.size());
+    }
+    r.pages = qMax(1, doc->pageCount());
+    r.height = doc->documentLayout()->documentSize().height();
+    r.doc = std::move(doc);
+    return r;
+}
 
-    // The notice takes the record's place, where the record would have started.
-    const Item& it = items_[item];
-    const QString what = it.number > 0 ? QStringLiteral("%1. kayıt").arg(it.number)
-                                       : ReportTemplate::sectionTitle(it.section->which());
-    problem = QStringLiteral("%1 yazdırılamadı: %2. Uzun alanı kısaltın ya da bölün.").arg(what, problem);
-    problems_.emplace(item, problem);
-    doc = newDocument();
-    QTextCursor c(doc.get());
-    if (startY > 0) {
-        QTextBlockFormat spacer;
-        spacer.setLineHeight(startY / UnitsPerPx, QTextBlockFormat::FixedHeight);
-        c.setBlockFormat(spacer);
-        c.insertBlock(QTextBlockFormat());
-    }
-    QTextCharFormat notice;
-    notice.setFontItalic(true);
-    notice.setForeground(QColor(0xb0, 0x00, 0x20));
-    c.insertText(QLatin1Char('[') + problem + QLatin1Char(']'), notice);
-    prepareLayout(*doc);
-    doc->setPageSize(body_.size());
-    return doc;
+std::unique_ptr<SafeTextDocument> ReportPages::itemDocument(int item, double startY) {
+    LayoutWorkers::Result r = prepareItem(item, startY, -1);
+    if (!r.problem.isEmpty())
+        problems_.emplace(item, r.problem);
+    return std::move(r.doc);
 }
 
 QStringList ReportPages::problems() const {
@@ -274,12 +341,22 @@ QStringList ReportPages::problems() const {
     return out;
 }
 
-std::unique_ptr<SafeTextDocument> ReportPages::marginDocument(const ReportSection& s, int page) {
+std::unique_ptr<SafeTextDocument> ReportPages::marginDocument(const ReportSection& s,
+                                                              const ReportPageValues& v) const {
     auto doc = newDocument();
-    s.fill(*doc, 0, {}, pageValues(page), {});
+    s.fill(*doc, 0, {}, v, {});
     prepareLayout(*doc);
     doc->setTextWidth(body_.width());
     return doc;
+}
+
+// Prepared by the workers for painting (prepareToPaint) and waited for: the painter's own work,
+// drawing and compressing the page, is the larger share, so it does not take theirs too.
+std::unique_ptr<SafeTextDocument> ReportPages::takeMargin(ReportTemplate::Section s, int page) {
+    if (workers_)
+        if (auto prepared = workers_->take(marginKey(s, page), false))
+            return std::move(prepared->doc);
+    return marginDocument(*sections_[s], pageValues(page));
 }
 
 SafeTextDocument& ReportPages::docFor(int item) {
@@ -288,7 +365,14 @@ SafeTextDocument& ReportPages::docFor(int item) {
             cache_.splice(cache_.begin(), cache_, it);
             return *cache_.front().second;
         }
-    cache_.emplace_front(item, itemDocument(item, placements_[item].y));
+    std::unique_ptr<SafeTextDocument> doc;
+    if (workers_)
+        if (auto prepared = workers_->take(documentKey(item), false)) {
+            if (!prepared->problem.isEmpty())
+                problems_.emplace(item, prepared->problem);
+            doc = std::move(prepared->doc);
+        }
+    cache_.emplace_front(item, doc ? std::move(doc) : itemDocument(item, placements_[item].y));
     if (cache_.size() > CachedDocuments)
         cache_.pop_back();
     return *cache_.front().second;
@@ -307,9 +391,16 @@ void ReportPages::placeNext() {
     placements_.push_back(p);
     ++next_;
 
-    SafeTextDocument& doc = docFor(item);
-    const int pages = qMax(1, doc.pageCount());
-    const double height = doc.documentLayout()->documentSize().height();
+    int pages = 1;
+    double height = 0;
+    if (auto m = measured(item, p.y)) {
+        pages = m->pages;
+        height = m->height;
+    } else {
+        SafeTextDocument& doc = docFor(item);
+        pages = qMax(1, doc.pageCount());
+        height = doc.documentLayout()->documentSize().height();
+    }
     const double endY = qMax(0.0, height - (pages - 1) * body_.height());
     placements_.back().pages = pages;
     lastPage_ = qMax(lastPage_, p.page + pages - 1);
@@ -319,6 +410,38 @@ void ReportPages::placeNext() {
         ++page_;
         y_ = 0;
     }
+}
+
+// With a page for each record, every record but the first starts at the top of its page, whatever
+// the records before it did: the workers measure those ahead of the placing, and the placing takes
+// the measures. Anything else (a report header, records flowing one after another) depends on where
+// the item before it ended, and is laid out here.
+void ReportPages::submitMeasures(int item) {
+    LayoutWorkers* w = workers();
+    if (!w || !tmpl_.pageSetup().recordPerPage)
+        return;
+    const size_t end = qMin(items_.size(), size_t(item) + 1 + size_t(MeasureAheadPerWorker * w->threads()));
+    for (size_t i = qMax(measuresSubmitted_, size_t(item) + 1); i < end; ++i) {
+        if (!items_[i].record || items_[i].firstRecord)
+            continue;
+        const int at = int(i);
+        w->submit(measureKey(at), [this, at](int worker) {
+            LayoutWorkers::Result r = prepareItem(at, 0, worker);
+            r.doc.reset(); // only the measures go back
+            return r;
+        });
+    }
+    measuresSubmitted_ = qMax(measuresSubmitted_, end);
+}
+
+std::optional<LayoutWorkers::Result> ReportPages::measured(int item, double startY) {
+    submitMeasures(item);
+    if (!workers_ || startY != 0)
+        return std::nullopt;
+    auto m = workers_->take(measureKey(item));
+    if (m && !m->problem.isEmpty())
+        problems_.emplace(item, m->problem);
+    return m;
 }
 
 bool ReportPages::layoutFor(int milliseconds) {
@@ -356,6 +479,39 @@ int ReportPages::firstItemOn(int page) const {
 
 // ---- painting and text -------------------------------------------------------------------------------
 
+void ReportPages::prepareToPaint(int page, int last) {
+    LayoutWorkers* w = workers();
+    if (!w || !layoutComplete())
+        return; // the page count a margin shows is known only then
+    const int end = std::min({last, page + PaintAheadPages, pageCount() - 1});
+    for (int p = qMax(page, preparedThrough_ + 1); p <= end; ++p) {
+        for (const auto s : {ReportTemplate::PageHeader, ReportTemplate::PageFooter}) {
+            if (sections_[s]->isEmpty())
+                continue;
+            w->submit(marginKey(s, p), [this, s, values = pageValues(p)](int worker) {
+                LayoutWorkers::Result r;
+                r.doc = marginDocument(sectionFor(s, worker), values);
+                return r;
+            });
+        }
+        for (int i = firstItemOn(p); i < int(placements_.size()) && placements_[i].page <= p; ++i) {
+            const bool cached =
+                std::any_of(cache_.begin(), cache_.end(), [i](const auto& c) { return c.first == i; });
+            if (cached)
+                continue;
+            w->submit(documentKey(i),
+                      [this, i, y = placements_[i].y](int worker) { return prepareItem(i, y, worker); });
+        }
+    }
+    preparedThrough_ = qMax(preparedThrough_, end);
+}
+
+void ReportPages::donePainting() {
+    if (workers_)
+        workers_->clear();
+    preparedThrough_ = -1;
+}
+
 void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highlight) {
     layoutThrough(page);
 
@@ -367,7 +523,7 @@ void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highli
     const auto drawMargin = [&](ReportTemplate::Section s, double top, double height) {
         if (sections_[s]->isEmpty())
             return;
-        auto doc = marginDocument(*sections_[s], page);
+        auto doc = takeMargin(s, page);
         painter.save();
         painter.translate(body_.left(), top);
         QAbstractTextDocumentLayout::PaintContext ctx;
@@ -429,13 +585,13 @@ QString ReportPages::pageText(int page) {
         }
     };
     if (!sections_[ReportTemplate::PageHeader]->isEmpty())
-        collect(*marginDocument(*sections_[ReportTemplate::PageHeader], page), 0, headerHeight_, false);
+        collect(*takeMargin(ReportTemplate::PageHeader, page), 0, headerHeight_, false);
     for (int i = firstItemOn(page); i < int(placements_.size()) && placements_[i].page <= page; ++i) {
         const int k = page - placements_[i].page;
         collect(docFor(i), k * body_.height(), (k + 1) * body_.height(), spacerOf(i) > 0);
     }
     if (!sections_[ReportTemplate::PageFooter]->isEmpty())
-        collect(*marginDocument(*sections_[ReportTemplate::PageFooter], page), 0, footerHeight_, false);
+        collect(*takeMargin(ReportTemplate::PageFooter, page), 0, footerHeight_, false);
     return lines.join(QLatin1Char('\n'));
 }
 

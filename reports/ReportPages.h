@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LayoutWorkers.h"
 #include "ReportSection.h"
 #include "ReportTemplate.h"
 
@@ -47,6 +48,11 @@ public:
     const ReportSlots& slots() const { return slots_; }
     void setPictureLoader(PictureLoader loader);
     void setPictureLimit(const QSizeF& limit); // caps picture boxes; used by small previews
+    // Threads that lay out ahead of the calling thread once the capture is complete (0: none, all
+    // on the calling thread). The default is LayoutWorkers::defaultThreads(). The pages are the
+    // same whatever the number: a worker lays out only what does not depend on the layout before
+    // it (a record that starts on a page of its own; the pages of a finished layout).
+    void setWorkerThreads(int threads);
 
     // Capture, in walk order.
     void captureHeader(const ReportValues& values); // at the first record (or none)
@@ -83,6 +89,10 @@ public:
 
     // Paints one page (lays out up to it first). The painter's origin is the paper's top left.
     void paintPage(QPainter& painter, int page, const Highlight* highlight = nullptr);
+    // Printing and PDF export paint every page in order: the workers lay out a few pages ahead of
+    // the painter, from page up to last (0-based). donePainting() forgets what was not painted.
+    void prepareToPaint(int page, int last);
+    void donePainting();
     // The text of a page, line by line (header, body, footer).
     QString pageText(int page);
 
@@ -108,15 +118,26 @@ private:
         int pages = 1;
     };
 
+    using Sections = std::vector<std::unique_ptr<ReportSection>>; // by ReportTemplate::Section
+
     void placeNext();
     SafeTextDocument& docFor(int item);
     std::unique_ptr<SafeTextDocument> newDocument() const;
     void prepareLayout(SafeTextDocument& doc) const;
+    // The laid-out document of an item and what it measures. Runs on workers too: it reads only what
+    // the capture left and the sections of the thread it runs on.
+    LayoutWorkers::Result prepareItem(int item, double startY, int worker) const;
     std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
-    std::unique_ptr<SafeTextDocument> filledDocument(int item, double startY) const;
+    std::unique_ptr<SafeTextDocument> filledDocument(int item, double startY, const ReportSection& s) const;
     QString tooLong(const SafeTextDocument& doc, bool laidOut) const;
     int maxRecordPages() const;
-    std::unique_ptr<SafeTextDocument> marginDocument(const ReportSection& s, int page);
+    std::unique_ptr<SafeTextDocument> marginDocument(const ReportSection& s, const ReportPageValues& v) const;
+    std::unique_ptr<SafeTextDocument> takeMargin(ReportTemplate::Section s, int page);
+    const ReportSection& sectionFor(ReportTemplate::Section s, int worker) const;
+    LayoutWorkers* workers();
+    void submitMeasures(int item);
+    std::optional<LayoutWorkers::Result> measured(int item, double startY);
+    void stopWorkers();
     QTextCharFormat pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const;
     ReportPageValues pageValues(int page) const;
     int firstItemOn(int page) const;
@@ -124,6 +145,7 @@ private:
     QString foldedText(int item) const;
 
     ReportTemplate tmpl_;
+    QList<ReportField> fields_;
     QString title_;
     QString date_;
     ReportSlots slots_;
@@ -150,4 +172,12 @@ private:
 
     std::list<std::pair<int, std::unique_ptr<SafeTextDocument>>> cache_; // most recent first
     std::map<int, QString> problems_;                                    // by item
+
+    int workerThreads_;
+    std::unique_ptr<LayoutWorkers> workers_;
+    // Each worker's own copy of the sections (Qt's text documents are not shared between threads),
+    // made on that worker and touched by it alone.
+    mutable std::vector<std::unique_ptr<Sections>> workerSections_;
+    size_t measuresSubmitted_ = 0; // items below this were offered to the workers for measuring
+    int preparedThrough_ = -1;     // the last page whose painting the workers were given
 };

@@ -87,6 +87,38 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // EXIF offsets that point outside their segment are refused, also those that would wrap round a
+    // 32-bit sum (found by the sanitizer fuzz pass: an offset of 0xffffffff read 4 GiB past the file).
+    void exifOffsetsOutsideTheSegment_data() {
+        QTest::addColumn<quint32>("ifd");
+        QTest::addColumn<quint16>("entries");
+        QTest::newRow("offset 0xffffffff") << 0xffffffffu << quint16(1);
+        QTest::newRow("offset 0xfffffffe") << 0xfffffffeu << quint16(1);
+        QTest::newRow("offset past the end") << 400u << quint16(1);
+        QTest::newRow("entries past the end") << 8u << quint16(0xffff);
+    }
+    void exifOffsetsOutsideTheSegment() {
+        QFETCH(quint32, ifd);
+        QFETCH(quint16, entries);
+        QByteArray tiff("II*\0", 4);
+        QByteArray word(4, '\0');
+        qToLittleEndian(ifd, word.data());
+        tiff += word;
+        QByteArray count(2, '\0');
+        qToLittleEndian(entries, count.data());
+        tiff += count + QByteArray::fromHex("120103000100000006000000"); // orientation 6
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray length(2, '\0');
+        qToBigEndian(quint16(exif.size() + 2), length.data());
+        QByteArray bytes = jpeg({40, 30});
+        bytes.insert(2, QByteArray::fromHex("ffe1") + length + exif); // after SOI
+        const PictureDecoder::Probe probe = PictureDecoder::probe(bytes);
+        // The picture's own size (turned or not, as far as the entries could be read), or a notice.
+        QVERIFY2(probe.size == QSize(40, 30) || probe.size == QSize(30, 40) || probe.size.isEmpty(),
+                 qPrintable(probe.problem));
+        QVERIFY(PictureDecoder::decode(bytes, QSize(20, 20)).width() <= 20);
+    }
+
     // Decoded at the size shown, turned by the file's own orientation, never above its natural size.
     void decodesAtTheShownSizeAndOrientation_data() {
         QTest::addColumn<QByteArray>("bytes");
