@@ -7,7 +7,8 @@
 #include <QStringList>
 
 QString RecordValues::quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString RecordValues::columnList(const TableDef& table) {

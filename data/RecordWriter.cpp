@@ -15,10 +15,10 @@ using RecordValues::quoted;
 namespace {
 // One write transaction: BEGIN IMMEDIATE takes the write lock first (waiting up to the busy timeout), so
 // what is read inside it cannot change before the commit.
-class WriteTransaction {
+class ImmediateTransaction {
 public:
-    explicit WriteTransaction(sqlite3* db) : db_(db) { SqliteStatement::exec(db, "BEGIN IMMEDIATE"); }
-    ~WriteTransaction() {
+    explicit ImmediateTransaction(sqlite3* db) : db_(db) { SqliteStatement::exec(db, "BEGIN IMMEDIATE"); }
+    ~ImmediateTransaction() {
         if (open_)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -46,7 +46,7 @@ QVariantList RecordWriter::insert(const QVariantList& record) {
         marks << QStringLiteral("?");
         values << record.value(i);
     }
-    WriteTransaction t(db_);
+    ImmediateTransaction t(db_);
     SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                                .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
                                     marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
@@ -112,7 +112,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         RecordValues::checkSize(table_, i, mine.value(i));
         changed << i;
     }
-    WriteTransaction t(db_);
+    ImmediateTransaction t(db_);
     bool found = false;
     if (changed.isEmpty()) {
         const QVariantList stored = readStored(id, found);
@@ -153,7 +153,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
 }
 
 void RecordWriter::remove(qint64 id) {
-    WriteTransaction t(db_);
+    ImmediateTransaction t(db_);
     bool found = false;
     const QVariantList stored = readStored(id, found);
     if (!found)
@@ -172,7 +172,7 @@ QVariantList RecordWriter::reinsert(qint64 id, const QVariantList& record) {
         cols << quoted(table_.fields[i].name);
         marks << QStringLiteral("?");
     }
-    WriteTransaction t(db_);
+    ImmediateTransaction t(db_);
     bool found = false;
     readStored(id, found);
     if (found)
