@@ -2,6 +2,7 @@
 
 #include "RecordValues.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 #include <QCryptographicHash>
@@ -286,7 +287,8 @@ History::Written History::written(qint64 entry, const QVariantList& current) {
 
 QVariantList History::stored(qint64 id, bool& found) {
     SqliteStatement s(db_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                               .arg(RecordValues::columnList(table_), RecordValues::quoted(table_.name)));
+                               .arg(RecordValues::columnList(SqliteBackend(db_), table_),
+                                    RecordValues::quoted(table_.name)));
     s.bindInt(1, id);
     found = s.step();
     return found ? RecordValues::read(s, table_) : QVariantList();

@@ -7,6 +7,7 @@
 #include "RecordValues.h"
 #include "RecordWriter.h"
 #include "SaveConflict.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 #include <sqlite3.h>
@@ -101,8 +102,9 @@ void removeResolving(RecordSet& records, ConflictResolver* resolver, qint64 id, 
 }
 
 QVariantList stored(sqlite3* db, const TableDef& t, qint64 id, bool& found) {
-    SqliteStatement s(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                              .arg(RecordValues::columnList(t), RecordValues::quoted(t.name)));
+    SqliteStatement s(db,
+                      QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                          .arg(RecordValues::columnList(SqliteBackend(db), t), RecordValues::quoted(t.name)));
     s.bindInt(1, id);
     found = s.step();
     return found ? RecordValues::read(s, t) : QVariantList();

@@ -5,6 +5,7 @@
 #include "RecordValues.h"
 #include "SaveConflict.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 #include <QStringList>
@@ -47,9 +48,10 @@ QVariantList RecordWriter::insert(const QVariantList& record) {
         values << record.value(i);
     }
     ImmediateTransaction t(db_);
-    SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                               .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
-                                    marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
+    SqliteStatement s(db_,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                          .arg(quoted(table_.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                               RecordValues::columnList(SqliteBackend(db_), table_)));
     for (int i = 0; i < values.size(); ++i)
         s.bind(i + 1, values[i]);
     if (!s.step())
@@ -63,8 +65,9 @@ QVariantList RecordWriter::insert(const QVariantList& record) {
 }
 
 QVariantList RecordWriter::readStored(qint64 id, bool& found) {
-    SqliteStatement s(db_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                               .arg(RecordValues::columnList(table_), quoted(table_.name)));
+    SqliteStatement s(db_,
+                      QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                          .arg(RecordValues::columnList(SqliteBackend(db_), table_), quoted(table_.name)));
     s.bindInt(1, id);
     found = s.step();
     return found ? RecordValues::read(s, table_) : QVariantList();
@@ -85,7 +88,8 @@ QVariantList RecordWriter::runUpdate(qint64 id, const QList<int>& changed, const
     }
     SqliteStatement s(db_, QStringLiteral("UPDATE %1 SET %2 WHERE Id = ? AND %3 RETURNING %4")
                                .arg(quoted(table_.name), sets.join(QLatin1Char(',')),
-                                    checks.join(QStringLiteral(" AND ")), RecordValues::columnList(table_)));
+                                    checks.join(QStringLiteral(" AND ")),
+                                    RecordValues::columnList(SqliteBackend(db_), table_)));
     int n = 1;
     for (int i : changed)
         s.bind(n++, mine.value(i));
@@ -179,9 +183,10 @@ QVariantList RecordWriter::reinsert(qint64 id, const QVariantList& record) {
         throw DatabaseError(QStringLiteral("%1 numaralı kayıt zaten var; geri getirilmedi. Kaydı listeden "
                                            "açıp bakın")
                                 .arg(id));
-    SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                               .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
-                                    marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
+    SqliteStatement s(db_,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                          .arg(quoted(table_.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                               RecordValues::columnList(SqliteBackend(db_), table_)));
     s.bindInt(1, id);
     for (int i = 1; i < table_.fields.size(); ++i)
         s.bind(i + 1, record.value(i));
