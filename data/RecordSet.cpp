@@ -266,7 +266,7 @@ void RecordSet::edit() {
 void RecordSet::writeRecord() {
     ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    RecordWriter writer(connection_.handle(), *table_);
+    RecordWriter writer(connection_.backend(), *table_);
     if (state_ == DataSetState::Insert) {
         QVariantList stored = writer.insert(buffer_);
         keys_.append(stored.value(0).toLongLong());
@@ -366,7 +366,7 @@ void RecordSet::deleteRecord() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    RecordWriter(connection_.handle(), *table_).remove(keys_.at(current_));
+    RecordWriter(connection_.backend(), *table_).remove(keys_.at(current_));
     // A pending edit of the deleted record goes with it.
     state_ = DataSetState::Browse;
     modified_ = false;

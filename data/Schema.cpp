@@ -5,6 +5,7 @@
 #include "FullTextIndex.h"
 #include "History.h"
 #include "ResultCounts.h"
+#include "SqliteBackend.h"
 #include "TurkishText.h"
 
 #include <QSqlDriver>
@@ -163,5 +164,6 @@ sqlite3* Schema::handle(QSqlDatabase& db) {
 }
 
 void Schema::writeSearchKeys(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& names) {
-    DerivedKeys(handle(db), table).write(id, names);
+    SqliteBackend backend(handle(db));
+    DerivedKeys(backend, table).write(id, names);
 }
