@@ -22,7 +22,9 @@ int saver(const QString& folder, int run) {
     plants.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
     plants.open();
     for (int n = 0;; ++n) {
-        const QString name = QStringLiteral("Kayıt %1 %2 ığüşöç").arg(run, 3, 10, QLatin1Char('0')).arg(n, 9, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("Kayıt %1 %2 ığüşöç")
+                                 .arg(run, 3, 10, QLatin1Char('0'))
+                                 .arg(n, 9, 10, QLatin1Char('0'));
         if (n % 2 == 0) {
             plants.append();
             plants.setValue(QStringLiteral("GenelAdi"), name);
@@ -56,9 +58,13 @@ private Q_SLOTS:
         QString lastName = QStringLiteral("Kayıt");
         QList<std::pair<qint64, QString>> added;
         const int runs = 24;
-        for (int run = 0; run < runs; ++run) {
+        // On a loaded machine a child may be killed before it saves at all: more runs, until enough saves
+        // have returned to test anything.
+        int run = 0;
+        for (; run < runs || (saves <= runs && run < 10 * runs); ++run) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--saver"), cat.dir(), QString::number(run)});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--saver"), cat.dir(), QString::number(run)});
             QVERIFY(child.waitForStarted());
             QTest::qWait(40 + static_cast<int>(random->bounded(160)));
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -91,7 +97,7 @@ private Q_SLOTS:
         // Names sort by run and step: the last rename that returned is there, or a later one the killed child
         // committed before it could print it.
         QVERIFY2(first >= lastName, qPrintable(first + QStringLiteral(" / ") + lastName));
-        qInfo("%d saves returned in %d killed runs", saves, runs);
+        qInfo("%d saves returned in %d killed runs", saves, run);
     }
 };
 
