@@ -127,12 +127,23 @@ void DBGrid::followWindow() {
         bar_->setPageStep(span);
         bar_->setValue(model_->offset());
     }
-    if (windowed != bar_->isVisible() || (windowed && bar_->isHidden())) {
-        // Through a window the view's own bar would scroll the few rows it holds: the grid's bar replaces it.
-        setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        bar_->setVisible(windowed);
-        updateGeometries();
+    // A search closes the result and opens the next one: the bars are swapped once both are done, when
+    // the event loop runs, rather than laid out twice per keystroke.
+    if (!barPending_ && windowed == bar_->isHidden()) {
+        barPending_ = true;
+        QMetaObject::invokeMethod(this, &DBGrid::placeBar, Qt::QueuedConnection);
     }
+}
+
+void DBGrid::placeBar() {
+    barPending_ = false;
+    const bool windowed = model_->windowed();
+    if (windowed != bar_->isHidden())
+        return;
+    // Through a window the view's own bar would scroll the few rows it holds: the grid's bar replaces it.
+    setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    bar_->setVisible(windowed);
+    updateGeometries();
 }
 
 // The grid's bar stands where the view's own would, right of the rows.

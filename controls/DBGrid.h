@@ -86,6 +86,7 @@ private:
     bool atLastCell(const QModelIndex& index) const;
     void saveAtEnd();
     void followWindow(); // the window's scroll bar follows the model's window
+    void placeBar();     // shows the grid's bar or the view's own, as the result needs
     void fitSpan();      // the window holds the rows the viewport has room for
     int firstVisualColumn() const;
     int lastVisualColumn() const;
@@ -105,4 +106,5 @@ private:
     bool moving_ = false;     // a move of ours is under way: follow the cursor once it is done
     bool justMoved_ = false;  // the press moved to another row: it does not also open an editor
     bool placing_ = false;    // the scroll bar is being placed, or set from the model
+    bool barPending_ = false; // placeBar() is queued
 };

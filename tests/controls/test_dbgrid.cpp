@@ -652,6 +652,7 @@ void TestDBGrid::windowComesAndGoes() {
          {std::tuple{QStringLiteral("ard"), 60, true}, std::tuple{QStringLiteral("zer"), 5, false}}) {
         f.rs.setSql(search, {prefix});
         f.rs.open();
+        QCoreApplication::processEvents();
         QCOMPARE(f.rs.recordCount(), rows);
         QCOMPARE(m->windowed(), windowed);
         QCOMPARE(f.grid->windowScrollBar()->isVisible(), windowed);
