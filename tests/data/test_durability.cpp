@@ -90,7 +90,7 @@ private Q_SLOTS:
         for (const auto& [id, name] : added) {
             QCOMPARE(cat.value(QStringLiteral("Bitkiler"), id, QStringLiteral("GenelAdi")).toString(), name);
             QCOMPARE(cat.value(QStringLiteral("BitkilerArama"), id, QStringLiteral("GenelAdi")).toString(),
-                     TurkishText::fold(name));
+                     TurkishText::searchKey(name));
         }
         // The last rename that returned is there, or one the killed child had begun after it.
         const QString first = cat.value(QStringLiteral("Bitkiler"), 1, QStringLiteral("GenelAdi")).toString();
