@@ -2,6 +2,7 @@
 
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
+#include "PdfParts.h"
 #include "ReportPages.h"
 
 #include <QFile>
@@ -16,6 +17,12 @@ QPageLayout fullPage(const ReportPages& pages) {
     layout.setMinimumMargins(QMarginsF());
     layout.setMargins(QMarginsF());
     return layout;
+}
+
+void prepareWriter(const ReportPages& pages, QPdfWriter& writer, const QString& title) {
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Kelvora"));
+    writer.setPageLayout(fullPage(pages));
 }
 } // namespace
 
@@ -66,15 +73,26 @@ void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& j
 
 void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title) {
     CatalogueFiles::refuseInUse(fileName, QStringLiteral("PDF kaydetmek için"));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DatabaseError(
+            QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+    pages.layoutAll();
+    // Qt's PDF writer is painted from one thread: with several cores, page ranges are written by
+    // writers of their own on threads of their own and joined.
+    const int threads = pages.workerThreads() + 1;
+    if (threads > 1 && pages.pageCount() > 1) {
+        PdfParts::write(pages, file, threads,
+                        [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); });
+        if (!file.flush())
             throw DatabaseError(
                 QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+        return;
     }
-    QPdfWriter writer(fileName);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Kelvora"));
-    writer.setPageLayout(fullPage(pages));
+    QPdfWriter writer(&file);
+    prepareWriter(pages, writer, title);
     paint(pages, writer);
+    if (!file.flush())
+        throw DatabaseError(
+            QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
 }
