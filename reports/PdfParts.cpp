@@ -11,13 +11,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -113,16 +113,19 @@ void PdfParts::write(const ReportPages& pages, QFile& out, int threads, const Pr
         // The documents go on this thread: they use its fonts.
         painter.reset();
     };
-    std::vector<std::thread> workers;
+    // QThreads: Qt's text layout starts timers, which need a thread with Qt's event dispatcher.
+    std::vector<std::unique_ptr<QThread>> workers;
     const auto finish = [&] {
         stop = true;
         for (auto& t : workers)
-            t.join();
+            t->wait();
         workers.clear();
     };
     try {
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(work);
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back(QThread::create(work));
+            workers.back()->start();
+        }
         // This thread joins the ranges in order as they are done; the joining is a small share of the
         // work, so it does not paint itself.
         PdfJoiner joiner(out);

@@ -9,9 +9,25 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
 
 namespace {
+// Painting a page frees memory that the next page allocates again (Qt's PDF writer: its page buffer and
+// compression state, the documents, the picture). With glibc's default thresholds that memory went
+// back to the system and was faulted in again page after page: a quarter of a PDF export's cpu went to
+// the kernel and the allocator. With its largest thresholds (a thread's whole 64 MB heap kept, blocks
+// under 32 MB from the heap) it is kept; the peak memory of an export stays the same, and smaller
+// thresholds measured no gain.
+void keepFreedMemory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+}
+
 QPageLayout fullPage(const ReportPages& pages) {
     QPageLayout layout = pages.pageLayout();
     layout.setMinimumMargins(QMarginsF());
@@ -27,6 +43,7 @@ void prepareWriter(const ReportPages& pages, QPdfWriter& writer, const QString& 
 } // namespace
 
 void ReportOutput::paint(ReportPages& pages, QPagedPaintDevice& device, int from, int to) {
+    keepFreedMemory();
     pages.layoutAll();
     const int count = pages.pageCount();
     from = qBound(1, from <= 0 ? 1 : from, count);
@@ -77,6 +94,7 @@ void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const 
     if (!file.open(QIODevice::WriteOnly))
         throw DatabaseError(
             QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+    keepFreedMemory();
     pages.layoutAll();
     // Qt's PDF writer is painted from one thread: with several cores, page ranges are written by
     // writers of their own on threads of their own and joined.
