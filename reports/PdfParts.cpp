@@ -23,6 +23,7 @@
 
 namespace {
 constexpr int RangesPerThread = 4;
+constexpr int MinRangePages = 20; // each range embeds its own font subsets, some 10 ms of cpu
 constexpr int MaxRangePages = 250;
 
 // A file of its own in the output's folder with no name: it goes when it is closed or the process dies.
@@ -72,8 +73,10 @@ void paintRange(ReportPagePainter& painter, Range& range, const PdfParts::Prepar
 } // namespace
 
 int PdfParts::rangePages(int pages, int threads) {
-    const int ranges = qMax(1, threads) * RangesPerThread;
-    return qBound(1, (pages + ranges - 1) / ranges, MaxRangePages);
+    threads = qMax(1, threads);
+    const int ranges = threads * RangesPerThread;
+    const int size = qBound(MinRangePages, (pages + ranges - 1) / ranges, MaxRangePages);
+    return qMax(1, qMin(size, (pages + threads - 1) / threads)); // every thread has a range
 }
 
 void PdfParts::write(const ReportPages& pages, QFile& out, int threads, const PrepareWriter& prepare) {
