@@ -126,7 +126,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         bool matched = false;
         const QVariantList stored = runUpdate(id, changed, base, mine, matched);
         if (matched) {
-            DerivedKeys(db_, table_).writeRecord(id, stored);
+            DerivedKeys(db_, table_).writeChanged(id, stored, changed);
             History(db_, table_).changed(id, changed, base, stored); // base: the values just replaced
             t.commit();
             return stored;
