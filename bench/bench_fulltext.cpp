@@ -162,6 +162,21 @@ void likeScan(benchmark::State& state, const QString* word) {
 
 // ---- save ----------------------------------------------------------------------------------------------
 
+// Pages each commit adds to the WAL (what a sync writes), counted by the WAL hook, which then checkpoints
+// as the engine's own hook would (replacing it).
+struct WalPages {
+    qint64 total = 0;
+    int last = 0;
+    static int hook(void* self, sqlite3* db, const char*, int pages) {
+        auto* w = static_cast<WalPages*>(self);
+        w->total += pages >= w->last ? pages - w->last : pages; // after a checkpoint the log starts again
+        w->last = pages;
+        if (pages >= 1000)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+};
+
 // One plant's memo changed and saved as the record set saves it: its row and (with the index) the index
 // row of that memo, in one write transaction; no name changed, so no name keys. Plants taken in turn
 // across the catalogue.
@@ -172,6 +187,11 @@ void save(benchmark::State& state, bool withIndex) {
                            "Kullanilis, Ohastalik, ToplamaYeri, Notlar FROM Bitkiler WHERE Id = ?1"));
     SqliteStatement update(db, QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1 WHERE Id = ?2"));
     FullTextIndex::Writer index(db, Schema::plants());
+    if (qEnvironmentVariableIsSet("KELVORA_BENCH_CACHE_KB"))
+        SqliteStatement::exec(
+            db, QByteArray("PRAGMA cache_size=-" + qgetenv("KELVORA_BENCH_CACHE_KB")).constData());
+    WalPages wal;
+    sqlite3_wal_hook(db, WalPages::hook, &wal);
     qint64 id = 1;
     int round = 0;
     for (auto _ : state) {
@@ -195,6 +215,7 @@ void save(benchmark::State& state, bool withIndex) {
             index.write(id, texts, {4});
         SqliteStatement::exec(db, "COMMIT");
     }
+    state.counters["pages"] = double(wal.total) / double(state.iterations());
     sqlite3_close(db);
 }
 

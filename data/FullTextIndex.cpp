@@ -121,10 +121,11 @@ QStringList FullTextIndex::createStatements(const TableDef& t) {
                            .arg(quoted(fts)),
                        QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
                            .arg(quoted(fts), QLatin1String(RankFunction)),
-                       // Every save writes a small segment; merging eight at a time rather than four writes
-                       // a quarter fewer pages per save (29 instead of 38 on 100,000 plants), for a few more
-                       // segments for a search to look into.
-                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(quoted(fts))} +
+                       // Every save writes a small segment, which merges rewrite once per level it climbs;
+                       // merging sixteen at a time rather than four climbs fewer levels: 13 to 17 pages per
+                       // save on 100,000 plants against 17 to 25 with eight (38 with four, when a record was
+                       // one row), for a few more segments for a search to look into.
+                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(quoted(fts))} +
            namesStatements(t) + QStringList{triggerStatement(t)};
 }
 
