@@ -116,16 +116,17 @@ QStringList FullTextIndex::createStatements(const TableDef& t) {
     const QString fts = tableName(t);
     // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
     // them. Prefixes of two and three letters are indexed for the first keystrokes.
-    return QStringList{QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
-                                      "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
-                           .arg(quoted(fts)),
-                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
-                           .arg(quoted(fts), QLatin1String(RankFunction)),
-                       // Every save writes a small segment, which merges rewrite once per level it climbs;
-                       // merging sixteen at a time rather than four climbs fewer levels: 13 to 17 pages per
-                       // save on 100,000 plants against 17 to 25 with eight (38 with four, when a record was
-                       // one row), for a few more segments for a search to look into.
-                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(quoted(fts))} +
+    return QStringList{
+               QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
+                              "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                   .arg(quoted(fts)),
+               QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
+                   .arg(quoted(fts), QLatin1String(RankFunction)),
+               // Every save writes a small segment, which merges rewrite once per level it climbs;
+               // merging sixteen at a time rather than four climbs fewer levels: 13 to 17 pages per
+               // save on 100,000 plants against 17 to 25 with eight (38 with four, when a record was
+               // one row), for a few more segments for a search to look into.
+               QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(quoted(fts))} +
            namesStatements(t) + QStringList{triggerStatement(t)};
 }
 
