@@ -51,6 +51,8 @@ void prepare() {
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
     cataloguePath = BenchSupport::catalogue(QStringLiteral("metin-%1").arg(plantCount()), o);
+    // Opened once as the program opens it: a catalogue cached with an older index gets the present one.
+    Connection(QStringLiteral("bench-prepare"), cataloguePath).open();
     sqlite3* db = openRaw();
     SqliteStatement::exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.kelimeler USING "
                               "fts5vocab(main, 'BitkilerAlanMetin', 'row')");
