@@ -51,9 +51,11 @@ void prepare() {
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
     cataloguePath = BenchSupport::catalogue(QStringLiteral("metin-%1").arg(plantCount()), o);
+    // Opened once as the program opens it: a catalogue cached with an older index gets the present one.
+    Connection(QStringLiteral("bench-prepare"), cataloguePath).open();
     sqlite3* db = openRaw();
     SqliteStatement::exec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.kelimeler USING "
-                              "fts5vocab(main, 'BitkilerMetin', 'row')");
+                              "fts5vocab(main, 'BitkilerAlanMetin', 'row')");
     SqliteStatement common(db, QStringLiteral("SELECT term, doc FROM temp.kelimeler WHERE length(term) >= 4 "
                                               "AND term NOT GLOB '*[^a-z]*' ORDER BY doc DESC LIMIT 1"));
     if (common.step()) {
@@ -67,9 +69,10 @@ void prepare() {
         selectiveWord = rare.column(0, true).toString();
         selectiveDocs = rare.columnInt(1);
     }
-    indexMb = scalar(db, QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'BitkilerMetin%' OR "
-                                        "name LIKE 'BitkilerAdMetin%'")) /
-              1048576.0;
+    indexMb =
+        scalar(db, QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'BitkilerAlanMetin%' OR "
+                                  "name LIKE 'BitkilerAdMetin%'")) /
+        1048576.0;
     QStringList lengths;
     for (const QString& f : FullTextIndex::textFields(Schema::plants()))
         lengths << QStringLiteral("coalesce(length(CAST(\"%1\" AS BLOB)), 0)").arg(f);
@@ -105,16 +108,17 @@ void count(benchmark::State& state, const QString* word) {
 }
 
 // The raw FTS5 query a developer would write for the same page: the same match expression, bm25 order,
-// FTS5's own snippet, and the plant's name.
+// FTS5's own snippet, and the plant's name (a row's record is its rowid / Slots).
 void rawFts(benchmark::State& state, const QString* word) {
     sqlite3* db = openRaw();
     const QByteArray match = FullTextQuery(*word).matchExpression().toUtf8();
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT m.rowid, b.GenelAdi, m.s FROM (SELECT rowid, rank, snippet(BitkilerMetin, -1, "
-                       "'<b>', '</b>', '…', 20) AS s FROM BitkilerMetin WHERE BitkilerMetin MATCH ?1 "
-                       "ORDER BY rank LIMIT ?2) AS m JOIN Bitkiler AS b ON b.Id = m.rowid ORDER BY m.rank",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT m.rowid, b.GenelAdi, m.s FROM (SELECT rowid, rank, snippet(BitkilerAlanMetin, -1, "
+        "'<b>', '</b>', '…', 20) AS s FROM BitkilerAlanMetin WHERE BitkilerAlanMetin MATCH ?1 "
+        "ORDER BY rank LIMIT ?2) AS m JOIN Bitkiler AS b ON b.Id = m.rowid / 16 ORDER BY m.rank",
+        -1, &s, nullptr);
     int found = 0;
     for (auto _ : state) {
         sqlite3_bind_text(s, 1, match.constData(), int(match.size()), SQLITE_STATIC);
@@ -160,20 +164,36 @@ void likeScan(benchmark::State& state, const QString* word) {
 
 // ---- save ----------------------------------------------------------------------------------------------
 
-// One plant's memo changed and saved as the record set saves it: its row, its name keys, and (with the
-// index) its full-text row, in one write transaction. Plants taken in turn across the catalogue.
+// Pages each commit adds to the WAL (what a sync writes), counted by the WAL hook, which then checkpoints
+// as the engine's own hook would (replacing it).
+struct WalPages {
+    qint64 total = 0;
+    int last = 0;
+    static int hook(void* self, sqlite3* db, const char*, int pages) {
+        auto* w = static_cast<WalPages*>(self);
+        w->total += pages >= w->last ? pages - w->last : pages; // after a checkpoint the log starts again
+        w->last = pages;
+        if (pages >= 1000)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// One plant's memo changed and saved as the record set saves it: its row and (with the index) the index
+// row of that memo, in one write transaction; no name changed, so no name keys. Plants taken in turn
+// across the catalogue.
 void save(benchmark::State& state, bool withIndex) {
     sqlite3* db = openRaw();
     SqliteStatement read(
         db, QStringLiteral("SELECT GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, Faydalari, "
                            "Kullanilis, Ohastalik, ToplamaYeri, Notlar FROM Bitkiler WHERE Id = ?1"));
     SqliteStatement update(db, QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1 WHERE Id = ?2"));
-    // An upsert, as the keeper writes them: a replace would skip the delete triggers that keep the counts.
-    SqliteStatement keys(db, QStringLiteral("INSERT INTO BitkilerArama (Id, GenelAdi, LatinceAdi, YerelAdi) "
-                                            "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (Id) DO UPDATE SET "
-                                            "GenelAdi = excluded.GenelAdi, LatinceAdi = excluded.LatinceAdi, "
-                                            "YerelAdi = excluded.YerelAdi"));
     FullTextIndex::Writer index(db, Schema::plants());
+    if (qEnvironmentVariableIsSet("KELVORA_BENCH_CACHE_KB"))
+        SqliteStatement::exec(
+            db, QByteArray("PRAGMA cache_size=-" + qgetenv("KELVORA_BENCH_CACHE_KB")).constData());
+    WalPages wal;
+    sqlite3_wal_hook(db, WalPages::hook, &wal);
     qint64 id = 1;
     int round = 0;
     for (auto _ : state) {
@@ -193,15 +213,11 @@ void save(benchmark::State& state, bool withIndex) {
         update.bindText(1, texts[4]);
         update.bindInt(2, id);
         update.run();
-        keys.reset();
-        keys.bindInt(1, id);
-        for (int i = 0; i < 3; ++i)
-            keys.bindText(i + 2, FullTextQuery::turkish(texts[i]));
-        keys.run();
         if (withIndex)
-            index.write(id, texts);
+            index.write(id, texts, {4});
         SqliteStatement::exec(db, "COMMIT");
     }
+    state.counters["pages"] = double(wal.total) / double(state.iterations());
     sqlite3_close(db);
 }
 

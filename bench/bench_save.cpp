@@ -28,7 +28,11 @@ qint64 plantCount() {
 QString source() {
     SyntheticCatalogue::Options o;
     o.plants = plantCount();
-    return BenchSupport::catalogue(QStringLiteral("bitkiler-%1-full").arg(plantCount()), o);
+    const QString path = BenchSupport::catalogue(QStringLiteral("bitkiler-%1-full").arg(plantCount()), o);
+    // Opened once before the copies: a catalogue cached by an older build gets what the program adds to it
+    // on its first open (a newer full-text index) here, not in every copy's timed open.
+    Connection(QStringLiteral("bench-prepare"), path).open();
+    return path;
 }
 
 // A private copy, so the saves leave the cached catalogue as generated.

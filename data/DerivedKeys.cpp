@@ -56,6 +56,31 @@ void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
     writeTexts(id, texts);
 }
 
+void DerivedKeys::writeChanged(qint64 id, const QVariantList& record, const QList<int>& fields) {
+    const QStringList indexed =
+        FullTextIndex::covers(table_) ? FullTextIndex::textFields(table_) : QStringList();
+    bool named = false;
+    QList<int> changed; // positions in indexed
+    for (int i : fields) {
+        const QString& f = table_.fields.value(i).name;
+        named = named || table_.searchFields.contains(f);
+        if (const qsizetype k = indexed.indexOf(f); k >= 0)
+            changed << int(k);
+    }
+    if (named)
+        write(id, names(table_, record));
+    if (changed.isEmpty())
+        return;
+    QStringList texts;
+    for (const QString& f : indexed) {
+        int i = 0;
+        while (i < table_.fields.size() && table_.fields[i].name != f)
+            ++i;
+        texts << record.value(i).toString();
+    }
+    writeFullText(id, texts, &changed);
+}
+
 void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
     // The name fields lead the text fields in both catalogues (FullTextIndex::textFields).
     write(id, texts.mid(0, table_.searchFields.size()));
@@ -64,13 +89,16 @@ void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
 }
 
 // The one place that knows the full-text index is SQLite's: another engine keeps no such index here.
-void DerivedKeys::writeFullText(qint64 id, const QStringList& texts) {
+void DerivedKeys::writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed) {
     sqlite3* db = SqliteBackend::handleOf(backend_);
     if (!db)
         return;
     if (!fullText_) // prepared at first use: writers of name keys alone need no index
         fullText_.emplace(db, table_);
-    fullText_->write(id, texts);
+    if (changed)
+        fullText_->write(id, texts, *changed);
+    else
+        fullText_->write(id, texts);
 }
 
 QStringList DerivedKeys::names(const TableDef& table, const QVariantList& record) {

@@ -26,11 +26,14 @@ public:
 
     // The derived rows of one record, from its name fields in the table's searchFields order.
     void write(qint64 id, const QStringList& names);
-    // The same from a whole record in declared field order, with its full-text index row.
+    // The same from a whole record new to the table in declared field order, with its full-text index rows.
     void writeRecord(qint64 id, const QVariantList& record);
     // The same from a record's texts in FullTextIndex::textFields order (the name fields first): what
     // writers of many rows have at hand (generator, import, demo).
     void writeTexts(qint64 id, const QStringList& texts);
+    // What a save changes, from the record as stored after it (declared order) and the fields it wrote
+    // (declared indexes): the keys when a name changed, the index rows of the changed texts; nothing more.
+    void writeChanged(qint64 id, const QVariantList& record, const QList<int>& fields);
 
     // The name fields of a record in declared order, as write() takes them.
     static QStringList names(const TableDef& table, const QVariantList& record);
@@ -46,7 +49,8 @@ public:
     static Report check(Backend& backend, const TableDef& table, bool repair);
 
 private:
-    void writeFullText(qint64 id, const QStringList& texts);
+    // All of a record's index rows, or only those of the changed texts (indexes into texts).
+    void writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed = nullptr);
 
     Backend& backend_;
     const TableDef& table_;

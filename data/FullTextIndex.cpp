@@ -35,6 +35,10 @@ bool FullTextIndex::covers(const TableDef& table) {
 }
 
 QString FullTextIndex::tableName(const TableDef& table) {
+    return table.name + QStringLiteral("AlanMetin");
+}
+
+QString FullTextIndex::olderTableName(const TableDef& table) {
     return table.name + QStringLiteral("Metin");
 }
 
@@ -50,14 +54,22 @@ QStringList FullTextIndex::textFields(const TableDef& table) {
     return out;
 }
 
+int FullTextIndex::slotOf(const TableDef& table, int i) {
+    const int names = int(table.searchFields.size());
+    return i < names ? 0 : i - names + 1;
+}
+
 namespace {
 // The delete trigger: a record deleted by any SQLite tool takes its index rows along.
 QString triggerStatement(const TableDef& t) {
     const QString fts = FullTextIndex::tableName(t);
     return QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
-                          "DELETE FROM %3 WHERE rowid = old.Id; DELETE FROM %4 WHERE rowid = old.Id; END")
+                          "DELETE FROM %3 WHERE rowid BETWEEN old.Id * %5 AND old.Id * %5 + %6; "
+                          "DELETE FROM %4 WHERE rowid = old.Id; END")
         .arg(quoted(fts + QStringLiteral("_sil")), quoted(t.name), quoted(fts),
-             quoted(FullTextIndex::namesTableName(t)));
+             quoted(FullTextIndex::namesTableName(t)))
+        .arg(FullTextIndex::Slots)
+        .arg(FullTextIndex::Slots - 1);
 }
 
 // The small index of the names alone: a word found in most records is ranked among the names that hold it,
@@ -104,15 +116,17 @@ QStringList FullTextIndex::createStatements(const TableDef& t) {
     const QString fts = tableName(t);
     // Diacritics stay: the columns hold the folded forms we want, the tokenizer only splits and keeps
     // them. Prefixes of two and three letters are indexed for the first keystrokes.
-    return QStringList{QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
-                                      "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
-                           .arg(quoted(fts)),
-                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
-                           .arg(quoted(fts), QLatin1String(RankFunction)),
-                       // Every save writes a small segment; merging eight at a time rather than four writes
-                       // a quarter fewer pages per save (29 instead of 38 on 100,000 plants), for a few more
-                       // segments for a search to look into.
-                       QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 8)").arg(quoted(fts))} +
+    return QStringList{
+               QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ad, metin, ad_a, metin_a, "
+                              "tokenize = 'unicode61 remove_diacritics 0', prefix = '2 3')")
+                   .arg(quoted(fts)),
+               QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('rank', '%2')")
+                   .arg(quoted(fts), QLatin1String(RankFunction)),
+               // Every save writes a small segment, which merges rewrite once per level it climbs;
+               // merging sixteen at a time rather than four climbs fewer levels: 13 to 17 pages per
+               // save on 100,000 plants against 17 to 25 with eight (38 with four, when a record was
+               // one row), for a few more segments for a search to look into.
+               QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(quoted(fts))} +
            namesStatements(t) + QStringList{triggerStatement(t)};
 }
 
@@ -155,11 +169,12 @@ void FullTextIndex::rebuild(sqlite3* db) {
     try {
         for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
             // Made anew rather than emptied: faster than deleting every row, and it mends a damaged index.
-            const QString fts = tableName(*t);
-            const QStringList drop{
-                QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(fts + QStringLiteral("_sil"))),
-                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts)),
-                QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(namesTableName(*t)))};
+            // The index as an older version kept it goes too.
+            QStringList drop;
+            for (const QString& fts : {olderTableName(*t), tableName(*t)})
+                drop << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(fts + QStringLiteral("_sil")))
+                     << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(fts));
+            drop << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(namesTableName(*t)));
             for (const QString& s : drop + createStatements(*t))
                 SqliteStatement::exec(db, s.toUtf8().constData());
             const QStringList fields = textFields(*t);
@@ -192,26 +207,56 @@ FullTextIndex::Writer::Writer(sqlite3* db, const TableDef& table)
       insert_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5)")
                       .arg(quoted(tableName(table)))),
+      remove_(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table)))),
       insertNames_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
-                           .arg(quoted(namesTableName(table)))) {}
+                           .arg(quoted(namesTableName(table)))) {
+    Q_ASSERT(textFields(table).size() - names_ < Slots);
+}
+
+void FullTextIndex::Writer::writeRow(qint64 id, int slot, const QString& text, bool replacing) {
+    const qint64 rowid = id * Slots + slot;
+    const QString turkish = FullTextQuery::turkish(text), ascii = FullTextQuery::ascii(text);
+    if (slot == 0) { // the names' index keeps a row for every record, named or not
+        insertNames_.reset();
+        insertNames_.bindInt(1, id);
+        insertNames_.bindText(2, turkish);
+        insertNames_.bindText(3, ascii);
+        insertNames_.run();
+    }
+    if (text.trimmed().isEmpty()) { // no words: no row
+        if (replacing) {
+            remove_.reset();
+            remove_.bindInt(1, rowid);
+            remove_.run();
+        }
+        return;
+    }
+    // The names in ad, ad_a (weighed more by the rank); any other field in metin, metin_a.
+    const int column = slot == 0 ? 2 : 3;
+    insert_.reset();
+    insert_.bindInt(1, rowid);
+    insert_.bindText(column, turkish);
+    insert_.bindText(column + 2, ascii);
+    insert_.run();
+}
 
 void FullTextIndex::Writer::write(qint64 id, const QStringList& texts) {
-    // One text per column set; a line break keeps the last word of one field from joining the next.
-    const QString names = texts.mid(0, names_).join(QLatin1Char('\n'));
-    const QString body = texts.mid(names_).join(QLatin1Char('\n'));
-    const QString turkishNames = FullTextQuery::turkish(names), asciiNames = FullTextQuery::ascii(names);
-    insert_.reset();
-    insert_.bindInt(1, id);
-    insert_.bindText(2, turkishNames);
-    insert_.bindText(3, FullTextQuery::turkish(body));
-    insert_.bindText(4, asciiNames);
-    insert_.bindText(5, FullTextQuery::ascii(body));
-    insert_.run();
-    insertNames_.reset();
-    insertNames_.bindInt(1, id);
-    insertNames_.bindText(2, turkishNames);
-    insertNames_.bindText(3, asciiNames);
-    insertNames_.run();
+    // A line break keeps the last word of one name from joining the next.
+    writeRow(id, 0, texts.mid(0, names_).join(QLatin1Char('\n')), false);
+    for (int i = names_; i < texts.size(); ++i)
+        writeRow(id, slotOf(table_, i), texts[i], false);
+}
+
+void FullTextIndex::Writer::write(qint64 id, const QStringList& texts, const QList<int>& changed) {
+    bool names = false;
+    for (int i : changed) {
+        if (i < names_)
+            names = true;
+        else if (i < texts.size())
+            writeRow(id, slotOf(table_, i), texts[i], true);
+    }
+    if (names)
+        writeRow(id, 0, texts.mid(0, names_).join(QLatin1Char('\n')), true);
 }
 
 void FullTextIndex::write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts) {
@@ -226,11 +271,15 @@ void FullTextIndex::write(QSqlDatabase& db, const TableDef& table, qint64 id, co
 void FullTextIndex::remove(sqlite3* db, const TableDef& table, qint64 id) {
     if (!covers(table))
         return;
-    for (const QString& fts : {tableName(table), namesTableName(table)}) {
-        SqliteStatement s(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(fts)));
-        s.bindInt(1, id);
-        s.run();
-    }
+    SqliteStatement rows(
+        db, QStringLiteral("DELETE FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(quoted(tableName(table))));
+    rows.bindInt(1, id * Slots);
+    rows.bindInt(2, id * Slots + Slots - 1);
+    rows.run();
+    SqliteStatement names(
+        db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(namesTableName(table))));
+    names.bindInt(1, id);
+    names.run();
 }
 
 QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {

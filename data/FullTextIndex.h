@@ -11,12 +11,14 @@
 
 struct sqlite3;
 
-// The full-text index of the disease and plant catalogues: one FTS5 table beside each (HastalikMetin,
-// BitkilerMetin; rowid = the record's Id) over every text and memo field, in two folded forms: Turkish
-// case folding (columns ad, metin) and the same without diacritics (ad_a, metin_a). Folding is done here,
-// not by the engine, so any SQLite tool can still read and write the catalogue: a delete anywhere removes
-// the record's index row through a plain SQL trigger; a row written by another tool is indexed again by
-// rebuild().
+// The full-text index of the disease and plant catalogues: one FTS5 table beside each (HastalikAlanMetin,
+// BitkilerAlanMetin) over every text and memo field, in two folded forms: Turkish case folding (columns
+// ad, metin) and the same without diacritics (ad_a, metin_a). Each field has a row of its own, the name
+// fields one together (rowid = Id * Slots + slot; slot 0 the names in ad, ad_a; slot k the k-th other text
+// field in metin, metin_a; an empty field no row), so a save re-tokenizes only the fields it changed; a
+// search joins a record's rows (FullTextSearch). Folding is done here, not by the engine, so any SQLite
+// tool can still read and write the catalogue: a delete anywhere removes the record's index rows through
+// a plain SQL trigger; a row written by another tool is indexed again by rebuild().
 class FullTextIndex {
 public:
     enum class Catalogue { Both, Diseases, Plants };
@@ -33,23 +35,33 @@ public:
         FullTextQuery::Snippet snippet;
     };
 
+    // Rows a record may have in the index: rowid / Slots is the record's Id.
+    static constexpr qint64 Slots = 16;
+    static qint64 recordOf(qint64 rowid) { return rowid / Slots; }
+
     static bool covers(const TableDef& table); // diseases and plants
     static QString tableName(const TableDef& table);
+    // The index as kept before the fields had rows of their own (one row per record, rowid = Id); a
+    // catalogue that has it gets the present index on open.
+    static QString olderTableName(const TableDef& table);
     // The index of the name fields alone (columns ad, ad_a), for ranking a word found nearly everywhere.
     static QString namesTableName(const TableDef& table);
     // The indexed fields in declared order, names first (they are first in both tables).
     static QStringList textFields(const TableDef& table);
+    // The row of a record that holds textFields()[i]: 0 for every name field, then one per other field.
+    static int slotOf(const TableDef& table, int i);
     // The statements that create the index of an empty catalogue (part of Schema::createStatements).
     static QStringList createStatements();
     static QStringList createStatements(const TableDef& table);
 
-    // Creates and fills the index of a catalogue made before it existed, in one transaction; does nothing
-    // when it is there. Costs one read of every text of both catalogues, once.
+    // Creates and fills the index of a catalogue made before it existed, or before the fields had rows of
+    // their own (the older index is dropped), in one transaction; does nothing when it is there. Costs one
+    // read of every text of both catalogues, once.
     static void ensure(sqlite3* db);
     // Makes the index anew from the tables, in the caller's transaction if one is open.
     static void rebuild(sqlite3* db);
 
-    // Writes one record's row (insert or replace); texts in textFields() order. Inside the caller's
+    // Writes the rows of a record new to the index; texts in textFields() order. Inside the caller's
     // transaction, beside the name search keys.
     static void write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts);
     static void write(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& texts);
@@ -66,16 +78,23 @@ public:
 
     static sqlite3* handle(QSqlDatabase& db);
 
-    // One prepared insert, for writers of many rows (generator, import, rebuild).
+    // Prepared statements, for writers of many rows (generator, import, rebuild) and of one save.
     class Writer {
     public:
         Writer(sqlite3* db, const TableDef& table);
+        // Every row of a record new to the index (texts in textFields() order).
         void write(qint64 id, const QStringList& texts);
+        // Only the rows that hold the changed texts (indexes into texts): a changed name rewrites the
+        // names' row, a changed memo its own row; a field emptied loses its row.
+        void write(qint64 id, const QStringList& texts, const QList<int>& changed);
 
     private:
+        void writeRow(qint64 id, int slot, const QString& text, bool replacing);
+
         const TableDef& table_;
         int names_;
         SqliteStatement insert_;
+        SqliteStatement remove_;
         SqliteStatement insertNames_;
     };
 

@@ -154,13 +154,17 @@ FullTextQuery::FullTextQuery(const QString& typedText) {
 }
 
 QString FullTextQuery::matchExpression(bool namesOnly) const {
+    return phraseExpressions(namesOnly).join(QStringLiteral(" AND "));
+}
+
+QStringList FullTextQuery::phraseExpressions(bool namesOnly) const {
     QStringList parts;
     for (const Phrase& p : phrases_)
         parts << (namesOnly
                       ? (p.exact ? QStringLiteral("{ad} : ") : QStringLiteral("{ad_a} : "))
                       : (p.exact ? QStringLiteral("{ad metin} : ") : QStringLiteral("{ad_a metin_a} : "))) +
                      ftsString(p.tokens) + (p.prefix ? QStringLiteral(" *") : QString());
-    return parts.join(QStringLiteral(" AND "));
+    return parts;
 }
 
 bool FullTextQuery::matchesWord(QStringView turkishWord, QStringView asciiWord) const {

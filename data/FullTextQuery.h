@@ -20,6 +20,9 @@ public:
     bool isEmpty() const { return phrases_.isEmpty(); }
     // Empty when nothing searchable was typed. namesOnly: matched in the name columns alone.
     QString matchExpression(bool namesOnly = false) const;
+    // The same, one expression per word or phrase (all of them must match: matchExpression() joins them
+    // with AND), for an index that keeps a record's fields in rows of their own.
+    QStringList phraseExpressions(bool namesOnly = false) const;
 
     struct Snippet {
         QString text;

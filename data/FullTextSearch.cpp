@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,12 +28,55 @@ public:
 private:
     sqlite3* db_;
 };
+
+// The records one phrase matches, in Id order: its rows in rowid order, a record's rows taken as one. A
+// near target is reached by stepping, a far one by running the statement again from the target's first row
+// (the index seeks there), so a rare word leads a common one through the index cheaply.
+class RecordCursor {
+public:
+    RecordCursor(SqliteStatement& s, const QString& phrase) : s_(&s), phrase_(phrase) {}
+
+    // Moves to the first record at or after target; false when there is none.
+    bool seek(qint64 target) {
+        if (started_) {
+            for (int i = 0; i < NearSteps && !done_ && record_ < target; ++i)
+                next();
+            if (done_ || record_ >= target)
+                return !done_;
+        }
+        started_ = true;
+        s_->reset();
+        s_->bindText(1, phrase_);
+        s_->bindInt(2, target * FullTextIndex::Slots);
+        row();
+        return !done_;
+    }
+    qint64 record() const { return record_; }
+
+private:
+    static constexpr int NearSteps = 32;
+    void row() {
+        done_ = !s_->step();
+        if (!done_)
+            record_ = FullTextIndex::recordOf(s_->columnInt(0));
+    }
+    void next() {
+        for (const qint64 r = record_; !done_ && record_ == r;)
+            row();
+    }
+
+    SqliteStatement* s_;
+    QString phrase_;
+    qint64 record_ = -1;
+    bool started_ = false;
+    bool done_ = false;
+};
 } // namespace
 
-SqliteStatement& FullTextSearch::statement(const QString& sql) {
-    auto it = statements_.find(sql);
+SqliteStatement& FullTextSearch::statement(const QString& sql, int copy) {
+    auto it = statements_.find({sql, copy});
     if (it == statements_.end())
-        it = statements_.emplace(sql, SqliteStatement(db_, sql)).first;
+        it = statements_.emplace(std::pair{sql, copy}, SqliteStatement(db_, sql)).first;
     it->second.reset();
     return it->second;
 }
@@ -40,6 +84,67 @@ SqliteStatement& FullTextSearch::statement(const QString& sql) {
 void FullTextSearch::resetAll() {
     for (auto& [sql, s] : statements_)
         s.reset();
+}
+
+void FullTextSearch::matches(const QString& fts, const QStringList& phrases,
+                             const std::function<bool(qint64)>& found) {
+    std::vector<RecordCursor> cursors;
+    const QString sql =
+        QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 AND rowid >= ?2 ORDER BY rowid").arg(fts);
+    for (int i = 0; i < phrases.size(); ++i)
+        cursors.emplace_back(statement(sql, i), phrases[i]);
+    // Each cursor in turn goes to the furthest record any of them is on; where all agree, it matches.
+    for (qint64 target = 0;;) {
+        qint64 top = target;
+        for (RecordCursor& c : cursors) {
+            if (!c.seek(top))
+                return;
+            top = std::max(top, c.record());
+        }
+        const bool agree = std::all_of(cursors.begin(), cursors.end(),
+                                       [&](const RecordCursor& c) { return c.record() == top; });
+        if (agree && !found(top))
+            return;
+        target = agree ? top + 1 : top;
+    }
+}
+
+void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, const std::vector<qint64>& found,
+                          int limit, QList<FullTextIndex::Hit>& hits) {
+    const QString fts = quoted(FullTextIndex::tableName(table));
+    // A record's score is the sum of its rows' (bm25 of the words each holds): a word in the name and in a
+    // memo counts twice, as it did when the record was one row.
+    std::unordered_map<qint64, double> score;
+    score.reserve(found.size());
+    if (phrases.size() == 1) { // every row the word is in belongs to a record found
+        SqliteStatement& s =
+            statement(QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1").arg(fts));
+        s.bindText(1, phrases.first());
+        while (s.step())
+            score[FullTextIndex::recordOf(s.columnInt(0))] += s.column(1, false).toDouble();
+    } else { // a row may hold some of the words only: each record's rows are scored on their own
+        SqliteStatement& s = statement(
+            QStringLiteral("SELECT rank FROM %1 WHERE %1 MATCH ?1 AND rowid BETWEEN ?2 AND ?3").arg(fts));
+        const QString any =
+            QStringLiteral("(") + phrases.join(QStringLiteral(") OR (")) + QStringLiteral(")");
+        for (qint64 id : found) {
+            s.reset();
+            s.bindText(1, any);
+            s.bindInt(2, id * FullTextIndex::Slots);
+            s.bindInt(3, id * FullTextIndex::Slots + FullTextIndex::Slots - 1);
+            double& sum = score[id];
+            while (s.step())
+                sum += s.column(0, false).toDouble();
+        }
+    }
+    std::vector<std::pair<double, qint64>> best;
+    best.reserve(score.size());
+    for (const auto& [id, sum] : score)
+        best.emplace_back(sum, id);
+    const auto end = best.begin() + std::min<qsizetype>(limit, qsizetype(best.size()));
+    std::partial_sort(best.begin(), end, best.end());
+    for (auto it = best.begin(); it != end; ++it)
+        hits.append({&table, it->second, {}, it->first, {}});
 }
 
 QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextIndex::Catalogue catalogue,
@@ -58,43 +163,40 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     };
     ReadTransaction transaction(db_);
     Reset reset{this};
-    const QString expression = query.matchExpression();
+    const QStringList phrases = query.phraseExpressions();
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
     for (const TableDef* t : tables) {
-        const QString fts = quoted(FullTextIndex::tableName(*t));
-        const auto ranked = [&](const QString& index, const QString& match) {
-            SqliteStatement& s = statement(
-                QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
-                    .arg(index));
-            s.bindText(1, match);
-            s.bindInt(2, limit);
-            while (s.step())
-                hits.append({t, s.columnInt(0), {}, s.column(1, false).toDouble(), {}});
-        };
         // Ranking scores every match: bounded only while the matches are few. A word in most records is
         // ranked among the records it names, in the index of the names; the other places follow in
         // catalogue order. One pass tells which, and keeps those first places: for a word being typed
         // (a prefix), each pass over the index merges the places of every word it begins.
-        SqliteStatement& scan =
-            statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(fts));
-        scan.bindText(1, expression);
         const qint64 scanned = std::max<qint64>(qint64(rankedMatches) + 1, 2 * qint64(limit));
-        scan.bindInt(2, scanned);
+        const bool scoredEach = phrases.size() > 1;
+        const qint64 rankable = scoredEach ? std::min(rankedMatches, ScoredMatches) : rankedMatches;
         std::vector<qint64> first; // enough to fill a page beside every named one (at most limit)
+        std::vector<qint64> found; // every match while they can still be ranked one by one
         qint64 matches = 0;
-        while (scan.step()) {
+        this->matches(quoted(FullTextIndex::tableName(*t)), phrases, [&](qint64 id) {
             if (first.size() < size_t(2 * limit))
-                first.push_back(scan.columnInt(0));
-            ++matches;
-        }
+                first.push_back(id);
+            if (scoredEach && matches < rankable)
+                found.push_back(id);
+            return ++matches < scanned;
+        });
         matchesSeen_ += matches;
         sawAll_ = sawAll_ && matches < scanned;
-        if (matches <= rankedMatches) {
-            ranked(fts, expression);
+        if (matches <= rankable) {
+            rank(*t, phrases, found, limit, hits);
             continue;
         }
         const qsizetype before = hits.size();
-        ranked(quoted(FullTextIndex::namesTableName(*t)), query.matchExpression(true));
+        SqliteStatement& names =
+            statement(QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
+                          .arg(quoted(FullTextIndex::namesTableName(*t))));
+        names.bindText(1, query.matchExpression(true));
+        names.bindInt(2, limit);
+        while (names.step())
+            hits.append({t, names.columnInt(0), {}, names.column(1, false).toDouble(), {}});
         std::unordered_set<qint64> named;
         for (qsizetype i = before; i < hits.size(); ++i)
             named.insert(hits[i].id);
@@ -144,18 +246,10 @@ qint64 FullTextSearch::count(const QString& typed, FullTextIndex::Catalogue cata
     };
     ReadTransaction transaction(db_);
     Reset reset{this};
+    const QStringList phrases = query.phraseExpressions();
     qint64 n = 0;
     for (const TableDef* t : FullTextIndex::catalogues(catalogue)) {
-        const QString fts = quoted(FullTextIndex::tableName(*t));
-        SqliteStatement& s = statement(
-            cap < 0 ? QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?1").arg(fts)
-                    : QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2)")
-                          .arg(fts));
-        s.bindText(1, query.matchExpression());
-        if (cap >= 0)
-            s.bindInt(2, cap + 1 - n);
-        if (s.step())
-            n += s.columnInt(0);
+        matches(quoted(FullTextIndex::tableName(*t)), phrases, [&](qint64) { return ++n <= cap || cap < 0; });
         if (cap >= 0 && n > cap)
             break;
     }

@@ -3,7 +3,9 @@
 #include "FullTextIndex.h"
 #include "SqliteStatement.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 struct sqlite3;
 
@@ -26,12 +28,24 @@ public:
     qint64 matchesSeen() const { return matchesSeen_; }
     bool sawAllMatches() const { return sawAll_; }
 
+    // Matches of a catalogue up to which a search of several words scores each matching record on its
+    // own (a query per record); past it, the names are ranked and the rest follow in catalogue order.
+    static constexpr int ScoredMatches = 2000;
+
 private:
-    SqliteStatement& statement(const QString& sql);
+    // copy: one more statement of the same text, for another word of the same search.
+    SqliteStatement& statement(const QString& sql, int copy = 0);
     void resetAll();
+    // Calls found(id) for every record whose rows, taken together, match every phrase, in Id order, until
+    // it returns false.
+    void matches(const QString& fts, const QStringList& phrases, const std::function<bool(qint64)>& found);
+    // Appends the best limit of the records found, scored by the sum of their rows' ranks.
+    void rank(const TableDef& table, const QStringList& phrases, const std::vector<qint64>& found, int limit,
+              QList<FullTextIndex::Hit>& hits);
 
     sqlite3* db_;
     qint64 matchesSeen_ = 0;
     bool sawAll_ = true;
-    std::map<QString, SqliteStatement> statements_; // by SQL text; the typed words are always bound
+    // by SQL text and copy; the typed words are always bound
+    std::map<std::pair<QString, int>, SqliteStatement> statements_;
 };

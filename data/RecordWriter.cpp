@@ -109,7 +109,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         bool matched = false;
         const QVariantList stored = runUpdate(id, changed, base, mine, matched);
         if (matched) {
-            DerivedKeys(backend_, table_).writeRecord(id, stored);
+            DerivedKeys(backend_, table_).writeChanged(id, stored, changed);
             History(backend_, table_).changed(id, changed, base, stored); // base: the values just replaced
             t.commit();
             return stored;

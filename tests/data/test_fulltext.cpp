@@ -5,6 +5,8 @@
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
 #include "RecordSet.h"
+#include "RecordWriter.h"
+#include "SqliteStatement.h"
 #include "TestCatalogue.h"
 
 #include <QSqlQuery>
@@ -49,6 +51,34 @@ QStringList names(const QList<FullTextIndex::Hit>& hits) {
 QStringList namesOf(Connection& c, const QString& typed) {
     return names(FullTextIndex::search(c.handle(), typed, FullTextIndex::Catalogue::Both, 50));
 }
+
+// Every row of both catalogues' indexes, as text.
+QStringList indexRows(sqlite3* db) {
+    QStringList out;
+    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+        for (const QString& fts : {FullTextIndex::tableName(*t), FullTextIndex::namesTableName(*t)}) {
+            SqliteStatement s(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(fts));
+            while (s.step()) {
+                QStringList row{fts};
+                for (int i = 0; i < s.columnCount(); ++i)
+                    row << (s.column(i, true).isNull() ? QStringLiteral("NULL")
+                                                       : s.column(i, true).toString());
+                out << row.join(QLatin1Char('|'));
+            }
+        }
+    return out;
+}
+
+// The index as kept by the writes so far is the index made anew from the records.
+bool indexIsExact(sqlite3* db) {
+    const QStringList kept = indexRows(db);
+    FullTextIndex::rebuild(db);
+    const QStringList made = indexRows(db);
+    if (kept == made)
+        return true;
+    qWarning() << "kept:" << kept << "\nmade anew:" << made;
+    return false;
+}
 } // namespace
 
 class TestFullText : public QObject {
@@ -60,9 +90,12 @@ private Q_SLOTS:
     void namesRankFirstAndCataloguesFilter();
     void manyMatchesRankNamesThenCatalogueOrder();
     void keptInStepByTheRecordSet();
+    void exactAfterEverySave_data();
+    void exactAfterEverySave();
     void otherProgramsAndRebuild();
     void olderCatalogueGetsItsIndexOnOpen_data();
     void olderCatalogueGetsItsIndexOnOpen();
+    void severalWordsMatchAcrossFields();
 };
 
 void TestFullText::finds_data() {
@@ -215,11 +248,79 @@ void TestFullText::keptInStepByTheRecordSet() {
     rs.deleteRecord();
     QCOMPARE(namesOf(c, u("uykusuzluga")), QStringList());
     QSqlQuery q(catalogue.db());
-    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), (SELECT count(*) FROM "
-                                  "BitkilerAdMetin), (SELECT count(*) FROM Bitkiler)")));
+    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM BitkilerAlanMetin), "
+                                  "(SELECT count(*) FROM BitkilerAdMetin), (SELECT count(*) FROM Bitkiler)")
+                       .arg(FullTextIndex::Slots)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), q.value(2).toInt());
     QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
+    QVERIFY(indexIsExact(c.handle()));
+}
+
+void TestFullText::exactAfterEverySave_data() {
+    // Saves of the plant Papatya, one a step: "Field=value;Field=value" (the fields of one save), "sil"
+    // (delete), "geri" (brought back under its Id); then what a search finds.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    const auto list = [](const char* joined) {
+        return u(joined).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    };
+    QTest::newRow("a name") << list("GenelAdi=Adaçayı") << u("adacay") << list("Adaçayı");
+    QTest::newRow("a name, old name gone")
+        << list("GenelAdi=Adaçayı") << u("papatya ") << list("Mide Ağrısı|Öksürük");
+    QTest::newRow("a memo") << list("Faydalari=Uykusuzluğa iyi gelir.") << u("uykusuz") << list("Papatya");
+    QTest::newRow("a memo, old words gone")
+        << list("Faydalari=Uykusuzluğa iyi gelir.") << u("oksuruge") << QStringList();
+    QTest::newRow("names and memos") << list(
+                                            "LatinceAdi=Salvia;Notlar=Dağlarda yetişir.;Kullanilis=Demlenir.")
+                                     << u("salvia dağ") << list("Papatya");
+    QTest::newRow("a memo emptied") << list("Faydalari=") << u("mide ağrısı") << list("Mide Ağrısı");
+    QTest::newRow("a name emptied") << list("LatinceAdi=") << u("chamomilla") << QStringList();
+    QTest::newRow("a memo filled") << list("Ohastalik=Baş ağrısı") << u("baş") << list("Papatya");
+    QTest::newRow("twice the same field")
+        << list("Notlar=Birinci|Notlar=İkinci") << u("birinci") << QStringList();
+    QTest::newRow("delete") << list("sil") << u("öksürüğe") << QStringList();
+    QTest::newRow("brought back") << list("sil|geri") << u("öksürüğe") << list("Papatya");
+    QTest::newRow("brought back, changed")
+        << list("sil|geri|Faydalari=Yorgunluğa") << u("papatya yorgun") << list("Papatya");
+}
+
+void TestFullText::exactAfterEverySave() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    TestCatalogue catalogue;
+    fill(catalogue);
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    RecordSet rs(c);
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Papatya")));
+    const qint64 id = rs.value(QStringLiteral("Id")).toLongLong();
+    QVariantList deleted;
+    for (const QString& step : steps) {
+        if (step == QLatin1String("sil")) {
+            for (const QString& f : rs.fieldNames())
+                deleted << rs.value(f);
+            rs.deleteRecord();
+        } else if (step == QLatin1String("geri")) {
+            RecordWriter(c.handle(), Schema::plants()).reinsert(id, deleted);
+            rs.close();
+            rs.open();
+            QVERIFY(rs.locate(QStringLiteral("Id"), id));
+        } else {
+            rs.edit();
+            for (const QString& set : step.split(QLatin1Char(';'))) {
+                const QString value = set.section(QLatin1Char('='), 1);
+                rs.setValue(set.section(QLatin1Char('='), 0, 0), value.isEmpty() ? QVariant() : value);
+            }
+            rs.post();
+        }
+        QVERIFY2(indexIsExact(c.handle()), qPrintable(step));
+    }
+    QCOMPARE(namesOf(c, typed), expected);
 }
 
 void TestFullText::otherProgramsAndRebuild() {
@@ -245,11 +346,30 @@ void TestFullText::otherProgramsAndRebuild() {
 
 void TestFullText::olderCatalogueGetsItsIndexOnOpen_data() {
     QTest::addColumn<QStringList>("statements");
-    QTest::newRow("no index") << QStringList{
-        "DROP TRIGGER HastalikMetin_sil", "DROP TRIGGER BitkilerMetin_sil", "DROP TABLE HastalikMetin",
-        "DROP TABLE BitkilerMetin",       "DROP TABLE HastalikAdMetin",     "DROP TABLE BitkilerAdMetin"};
+    const QStringList none{"DROP TRIGGER HastalikAlanMetin_sil", "DROP TRIGGER BitkilerAlanMetin_sil",
+                           "DROP TABLE HastalikAlanMetin",       "DROP TABLE BitkilerAlanMetin",
+                           "DROP TABLE HastalikAdMetin",         "DROP TABLE BitkilerAdMetin"};
+    QTest::newRow("no index") << none;
     QTest::newRow("no index of the names")
         << QStringList{"DROP TABLE HastalikAdMetin", "DROP TABLE BitkilerAdMetin"};
+    // One row per record, as kept before the fields had rows of their own; its delete trigger writes to
+    // the older table, so it must go with it.
+    QStringList older = none;
+    for (const char* t : {"Hastalik", "Bitkiler"})
+        older << QStringLiteral(
+                     "CREATE VIRTUAL TABLE %1Metin USING fts5(ad, metin, ad_a, metin_a, tokenize = "
+                     "'unicode61 remove_diacritics 0', prefix = '2 3')")
+                     .arg(QLatin1String(t))
+              << QStringLiteral("CREATE VIRTUAL TABLE %1AdMetin USING fts5(ad, ad_a)").arg(QLatin1String(t))
+              << QStringLiteral(
+                     "INSERT INTO %1Metin (rowid, ad, metin, ad_a, metin_a) SELECT Id, GenelAdi, '', "
+                     "GenelAdi, '' FROM %1")
+                     .arg(QLatin1String(t))
+              << QStringLiteral(
+                     "CREATE TRIGGER %1Metin_sil AFTER DELETE ON %1 BEGIN DELETE FROM %1Metin WHERE "
+                     "rowid = old.Id; DELETE FROM %1AdMetin WHERE rowid = old.Id; END")
+                     .arg(QLatin1String(t));
+    QTest::newRow("one row per record") << older;
 }
 
 void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
@@ -270,10 +390,45 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info('Bitkiler')")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), int(Schema::plants().fields.size()));
+    // The older index is gone; a delete (through its trigger too) leaves the index exact.
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('HastalikMetin', "
+                                  "'BitkilerMetin', 'HastalikMetin_sil', 'BitkilerMetin_sil')")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
+    QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
+    QVERIFY(indexIsExact(c.handle()));
     // Opened again: nothing to do.
     c.close();
     c.open();
     QCOMPARE(namesOf(c, u("tilia")), QStringList{u("Ihlamur")});
+}
+
+void TestFullText::severalWordsMatchAcrossFields() {
+    TestCatalogue catalogue;
+    fill(catalogue);
+    // Many records that hold one of the words each, and a few that hold both in different fields: the
+    // records are joined from their fields' rows wherever the words lie.
+    for (int i = 0; i < 60; ++i)
+        catalogue.insert(QStringLiteral("Bitkiler"),
+                         {{QStringLiteral("GenelAdi"), QStringLiteral("Ot %1").arg(i)},
+                          {QStringLiteral("Faydalari"), i % 20 == 0 ? u("Yaygın şifa") : u("Yaygın")},
+                          {QStringLiteral("Notlar"), i % 15 == 0 ? u("seyrek") : QString()}});
+    Connection c(QStringLiteral("t"), catalogue.path());
+    c.open();
+    QCOMPARE(namesOf(c, u("yaygın seyrek")), u("Ot 0|Ot 15|Ot 30|Ot 45").split(QLatin1Char('|')));
+    QCOMPARE(namesOf(c, u("seyrek şifa")), u("Ot 0").split(QLatin1Char('|')));
+    QCOMPARE(namesOf(c, u("ot 45 yaygin")), QStringList{u("Ot 45")});
+    QCOMPARE(FullTextIndex::count(c.handle(), u("yaygın"), FullTextIndex::Catalogue::Plants), qint64(60));
+    QCOMPARE(FullTextIndex::count(c.handle(), u("yaygın"), FullTextIndex::Catalogue::Plants, 9), qint64(10));
+    // A word of a memo, one of the name and a number being typed: each found in its own row.
+    const auto hits = FullTextIndex::search(c.handle(), u("şifa ot 20"), FullTextIndex::Catalogue::Plants, 5);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.first().name, u("Ot 20"));
+    // The same records past the ranking bound, names first.
+    QCOMPARE(
+        names(FullTextIndex::search(c.handle(), u("yaygın seyrek"), FullTextIndex::Catalogue::Plants, 50, 0)),
+        u("Ot 0|Ot 15|Ot 30|Ot 45").split(QLatin1Char('|')));
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

@@ -1,6 +1,7 @@
 // kelvora-db check [FOLDER] [--repair], run as the real binary: the integrity check, the search keys
 // verified against the names an outside SQLite tool may have changed, rebuilt with --repair.
 #include "Connection.h"
+#include "FullTextIndex.h"
 #include "RecordSet.h"
 #include "TestCatalogue.h"
 
@@ -83,6 +84,32 @@ private Q_SLOTS:
         QCOMPARE(search(cat.path(), QStringLiteral("ıh")), QStringList{QStringLiteral("Ihlamur")});
         QCOMPARE(search(cat.path(), QStringLiteral("kek")), QStringList{QStringLiteral("Kekik")});
         QVERIFY(search(cat.path(), QStringLiteral("hay")).isEmpty());
+    }
+
+    // An outside SQLite tool rewrote a memo: the index still holds the old words until --repair makes it
+    // anew from the records.
+    void memoChangedOutsideIsIndexedByRepair() {
+        TestCatalogue cat(false);
+        const qint64 id = cat.insert(QStringLiteral("Bitkiler"),
+                                     {{QStringLiteral("GenelAdi"), QStringLiteral("Papatya")},
+                                      {QStringLiteral("Faydalari"), QStringLiteral("Öksürüğe iyi gelir.")}});
+        QSqlQuery q(cat.db());
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE Bitkiler SET Faydalari = 'Uykusuzluğa iyi gelir.' WHERE Id = %1")
+                       .arg(id)));
+        const auto found = [&](const QString& typed) {
+            Connection c(QStringLiteral("t"), cat.path());
+            c.open();
+            return FullTextIndex::count(c.handle(), typed, FullTextIndex::Catalogue::Plants);
+        };
+        QCOMPARE(found(QStringLiteral("uykusuz")), qint64(0));
+        QCOMPARE(found(QStringLiteral("öksürüğe")), qint64(1));
+        const Run repaired = check(cat.dir(), {QStringLiteral("--repair")});
+        QCOMPARE(repaired.exitCode, 0);
+        QVERIFY2(repaired.out.contains(QStringLiteral("Metin dizini yeniden oluşturuldu")),
+                 qPrintable(repaired.out));
+        QCOMPARE(found(QStringLiteral("uykusuz")), qint64(1));
+        QCOMPARE(found(QStringLiteral("öksürüğe")), qint64(0));
     }
 
     // Counts another tool left wrong (its triggers dropped while it wrote) give wrong record counts: the

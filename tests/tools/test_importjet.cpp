@@ -2,6 +2,7 @@
 // behind.
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "JetImport.h"
 #include "JetReader.h"
 #include "PasswordHash.h"
@@ -252,13 +253,27 @@ private Q_SLOTS:
             }
         }
 
-        // The full-text index holds every record of both catalogues.
-        for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+        // The full-text index holds every record of both catalogues: each in the names' index, and each with
+        // any text in the index of the fields.
+        for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
             QCOMPARE(
-                db.value(QStringLiteral("SELECT count(*) FROM %1Metin WHERE rowid IN (SELECT Id FROM %1)")
+                db.value(QStringLiteral("SELECT count(*) FROM %1AdMetin WHERE rowid IN (SELECT Id FROM %1)")
                              .arg(t->name))
                     .toLongLong(),
                 qint64(db.ids(t->name).size()));
+            QStringList texts;
+            for (const QString& f : FullTextIndex::textFields(*t))
+                texts << QStringLiteral("trim(coalesce(\"%1\", '')) <> ''").arg(f);
+            QCOMPARE(db.value(QStringLiteral(
+                                  "SELECT count(DISTINCT rowid / %2) FROM %1AlanMetin WHERE rowid / %2 IN "
+                                  "(SELECT Id FROM %1)")
+                                  .arg(t->name)
+                                  .arg(FullTextIndex::Slots))
+                         .toLongLong(),
+                     db.value(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                  .arg(t->name, texts.join(QStringLiteral(" OR "))))
+                         .toLongLong());
+        }
 
         QCOMPARE(summary.tables.size(), 3);
         QCOMPARE(summary.tables[2].rows, 5);

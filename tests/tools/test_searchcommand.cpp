@@ -94,8 +94,10 @@ private Q_SLOTS:
         QVERIFY2(g.exitCode == 0, qPrintable(g.err));
         Connection c(QStringLiteral("t"), dir.filePath(QStringLiteral("DATA.tnv")));
         c.open();
-        SqliteStatement s(c.handle(), QStringLiteral("SELECT (SELECT count(*) FROM BitkilerMetin), "
-                                                     "(SELECT count(*) FROM HastalikMetin)"));
+        SqliteStatement s(c.handle(), QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM "
+                                                     "BitkilerAlanMetin), (SELECT count(DISTINCT rowid / %1) "
+                                                     "FROM HastalikAlanMetin)")
+                                          .arg(FullTextIndex::Slots));
         QVERIFY(s.step());
         QCOMPARE(s.columnInt(0), 40);
         QCOMPARE(s.columnInt(1), 10);
