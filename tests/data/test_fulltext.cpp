@@ -306,7 +306,7 @@ void TestFullText::exactAfterEverySave() {
                 deleted << rs.value(f);
             rs.deleteRecord();
         } else if (step == QLatin1String("geri")) {
-            RecordWriter(c.handle(), Schema::plants()).reinsert(id, deleted);
+            RecordWriter(c.backend(), Schema::plants()).reinsert(id, deleted);
             rs.close();
             rs.open();
             QVERIFY(rs.locate(QStringLiteral("Id"), id));
