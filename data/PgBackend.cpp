@@ -129,6 +129,7 @@ void PgBackend::open() {
         const QString user = QString::fromUtf8(PQuser(c));
         const bool needsPassword = PQconnectionNeedsPassword(c);
         PQfinish(c);
+        password_.clear(); // a wrong one is asked for again next time, not tried again
         const QString server =
             host.isEmpty() ? QStringLiteral("yerel sunucu") : host + QLatin1Char(':') + port;
         if (needsPassword)

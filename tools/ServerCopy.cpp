@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 namespace {
+constexpr int PageRows = 200;
+
 QString sqliteName(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
@@ -40,9 +42,11 @@ TableSql statements(const PgBackend& server, const QString& table, const QString
 
 // Every row of read into write, value for value (numbers as numbers, text as text, pictures as bytes).
 template <typename Read, typename Write>
-qint64 copyRows(Read& read, Write& write, int columns, const QString& table) {
+qint64 copyRows(Read& read, Write& write, int columns, const QString& table, QVariant* lastKey = nullptr) {
     qint64 rows = 0;
     while (read.step()) {
+        if (lastKey)
+            *lastKey = read.column(0, false);
         write.reset();
         for (int i = 0; i < columns; ++i)
             write.bind(i + 1, read.column(i, false));
@@ -102,9 +106,27 @@ ServerCopy::Rows ServerCopy::pull(PgBackend& server, sqlite3* target) {
         for (const QString& table : PgSchema::copiedTables()) {
             const QStringList columns = server.columns(table);
             const TableSql sql = statements(server, table, columns, false);
-            auto read = server.prepare(sql.select);
+            // A server result arrives whole: a page at a time after the last key read keeps memory
+            // bounded (pictures included) whatever the catalogue's size.
+            const QString key = server.quote(columns.first());
+            auto firstPage = server.prepare(sql.select + QStringLiteral(" LIMIT %1").arg(PageRows));
+            auto nextPage =
+                server.prepare(QString(sql.select)
+                                   .replace(QStringLiteral(" ORDER BY 1"),
+                                            QStringLiteral(" WHERE %1 > ?1 ORDER BY 1").arg(key)) +
+                               QStringLiteral(" LIMIT %1").arg(PageRows));
             SqliteStatement write(target, sql.insert);
-            rows[table] = copyRows(*read, write, int(columns.size()), table);
+            BackendStatement* page = firstPage.get();
+            QVariant last;
+            for (;;) {
+                const qint64 n = copyRows(*page, write, int(columns.size()), table, &last);
+                rows[table] += n;
+                if (n < PageRows)
+                    break;
+                nextPage->reset();
+                nextPage->bind(1, last);
+                page = nextPage.get();
+            }
         }
     } catch (...) {
         server.endRead();

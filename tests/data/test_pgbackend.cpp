@@ -332,6 +332,74 @@ private Q_SLOTS:
         QVERIFY(!b.isOpen());
     }
 
+    // A password comes from libpq's own sources or from the prompt, and never shows in a message.
+    void passwordFromPgpassOrPrompt_data() {
+        QTest::addColumn<QString>("pgpass"); // PGPASSFILE's line, or none
+        QTest::addColumn<QStringList>(
+            "answers"); // the prompt's answers in turn ("-": cancel); none: no prompt
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("says"); // in the message when it does not
+        const QString right = PgCluster::shared().password();
+        QTest::newRow("no password anywhere") << QString() << QStringList() << false << "~/.pgpass";
+        QTest::newRow("from PGPASSFILE")
+            << QStringLiteral("127.0.0.1:*:*:kelvora_parola:") + right << QStringList() << true << QString();
+        QTest::newRow("from the prompt") << QString() << QStringList{right} << true << QString();
+        QTest::newRow("wrong in the prompt")
+            << QString() << QStringList{QStringLiteral("yanlis")} << false << "parolanın doğru";
+        QTest::newRow("prompt cancelled")
+            << QString() << QStringList{QStringLiteral("-")} << false << QString();
+    }
+    void passwordFromPgpassOrPrompt() {
+        QFETCH(QString, pgpass);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, connects);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pgpass"));
+        if (!pgpass.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pgpass.toUtf8() + '\n');
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner); // libpq ignores a file others can read
+        }
+        qputenv("PGPASSFILE", file.toLocal8Bit()); // never the tester's own ~/.pgpass
+        QStringList asked;
+        const bool prompting = !answers.isEmpty();
+        if (prompting)
+            PgBackend::setPasswordPrompt(
+                [&](const QString& server, const QString& user) -> std::optional<QString> {
+                    asked << server + QLatin1Char(' ') + user;
+                    const QString a = answers.takeFirst();
+                    return a == QLatin1String("-") ? std::nullopt : std::optional<QString>(a);
+                });
+        const QString conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=%2")
+                                     .arg(PgCluster::shared().port())
+                                     .arg(PgCluster::shared().passwordUser());
+        PgBackend b(conninfo);
+        bool opened = false;
+        QString message;
+        try {
+            b.open();
+            opened = true;
+        } catch (const AbortError&) {
+            message = QStringLiteral("<cancelled>");
+        } catch (const DatabaseError& e) {
+            message = e.message() + QLatin1Char('\n') + e.details();
+        }
+        PgBackend::setPasswordPrompt({});
+        qunsetenv("PGPASSFILE");
+        QCOMPARE(opened, connects);
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY(!message.contains(PgCluster::shared().password()));
+        if (prompting) // asked once, naming the server and the user
+            QCOMPARE(
+                asked,
+                QStringList{QStringLiteral("127.0.0.1:%1 kelvora_parola").arg(PgCluster::shared().port())});
+        if (opened)
+            QCOMPARE(scalar(b, QStringLiteral("SELECT 1")), 1);
+    }
+
     // The server ending this program's session mid-way: a Turkish message, nothing half-written, and
     // the next action connects again.
     void lostConnectionReconnects() {

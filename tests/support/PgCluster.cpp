@@ -127,6 +127,20 @@ void PgCluster::start() {
                QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")}))
         return;
     startWatchdog();
+    // Everyone is trusted but one role, which must give its password; the first matching line wins.
+    QFile hba(QDir(data).filePath(QStringLiteral("pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("cannot read %1").arg(hba.fileName());
+        return;
+    }
+    const QByteArray rules = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error_ = QStringLiteral("cannot write %1").arg(hba.fileName());
+        return;
+    }
+    hba.write("host all " + passwordUser().toUtf8() + " 127.0.0.1/32 scram-sha-256\n" + rules);
+    hba.close();
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = freePort();
         // Settings for a server that is thrown away: nothing needs to survive a crash, so no syncs.
@@ -150,6 +164,8 @@ void PgCluster::start() {
                   QStringLiteral("60"), QStringLiteral("start")})) {
             running_ = true;
             error_.clear();
+            if (!run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(passwordUser(), password())))
+                error_ = QStringLiteral("cannot create the password role: ") + error_;
             return;
         }
         QFile log(dir_->filePath(QStringLiteral("server.log")));
@@ -167,10 +183,13 @@ void PgCluster::startWatchdog() {
                   QStringLiteral(" -D %1 -m immediate -w stop").arg(shellQuote(data));
     if (!runAs_.isEmpty())
         ctl = QStringLiteral("runuser -u %1 -- ").arg(runAs_) + ctl;
-    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null && [ -d %2 ]; do sleep 1; done; "
-                                          "if [ -d %2 ]; then %3 >/dev/null 2>&1; rm -rf %4; fi")
-                               .arg(QCoreApplication::applicationPid())
-                               .arg(shellQuote(data), ctl, shellQuote(dir_->path()));
+    // Its own output goes nowhere: a test runner waits for every holder of the test's output to close it.
+    const QString script =
+        QStringLiteral(
+            "exec </dev/null >/dev/null 2>&1; while kill -0 %1 2>/dev/null && [ -d %2 ]; do sleep 1; done; "
+            "if [ -d %2 ]; then %3 >/dev/null 2>&1; rm -rf %4; fi")
+            .arg(QCoreApplication::applicationPid())
+            .arg(shellQuote(data), ctl, shellQuote(dir_->path()));
     QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, QStringLiteral("/"));
 }
 

@@ -23,6 +23,9 @@ public:
     const QString& error() const { return error_; } // why the cluster could not be started
     int port() const { return port_; }
     QString superuser() const { return QStringLiteral("kelvora_test"); }
+    // A role that must give its password (SCRAM) over TCP, for the tests of where a password comes from.
+    QString passwordUser() const { return QStringLiteral("kelvora_parola"); }
+    QString password() const { return QStringLiteral("Gizli-Parola-1"); }
 
     // A libpq connection string for a database of this cluster.
     QString conninfo(const QString& database = QStringLiteral("postgres")) const;

@@ -83,26 +83,39 @@ private Q_SLOTS:
 
     // demo -> push -> pull gives the same rows: users with their hashes, records with Ids and pictures,
     // search keys, history.
+    void roundTripKeepsEveryRow_data() {
+        QTest::addColumn<bool>("generated");
+        QTest::newRow("demo with history") << false;
+        QTest::newRow("generated, more than a page per table") << true;
+    }
     void roundTripKeepsEveryRow() {
-        pushed = PgCluster::shared().freshDatabase();
-        QTemporaryDir source;
-        QVERIFY(QFile::copy(demo.filePath(QStringLiteral("DATA.tnv")),
-                            source.filePath(QStringLiteral("DATA.tnv"))));
+        QFETCH(bool, generated);
+        const QString db = PgCluster::shared().freshDatabase();
+        if (!generated)
+            pushed = db;
+        QTemporaryDir source, made;
+        if (generated) {
+            const KelvoraDbRun g =
+                kelvoraDb({QStringLiteral("generate"), QStringLiteral("--plants"), QStringLiteral("450"),
+                           QStringLiteral("--diseases"), QStringLiteral("210"), QStringLiteral("--pictures"),
+                           made.path()});
+            QVERIFY2(g.exitCode == 0, qPrintable(g.err));
+        }
+        const QString original = (generated ? made.path() : demo.path()) + QStringLiteral("/DATA.tnv");
+        QVERIFY(QFile::copy(original, source.filePath(QStringLiteral("DATA.tnv"))));
         const KelvoraDbRun push =
-            kelvoraDb({QStringLiteral("push"), source.path(), QStringLiteral("--server"), pushed});
+            kelvoraDb({QStringLiteral("push"), source.path(), QStringLiteral("--server"), db});
         QVERIFY2(push.exitCode == 0, qPrintable(push.out + push.err));
-        QVERIFY2(push.out.contains(QStringLiteral("1 kullanıcı")), qPrintable(push.out));
         // The folder now names the server; its DATA.tnv stays as it was.
-        QCOMPARE(ServerSettings::read(source.path()).conninfo, pushed);
+        QCOMPARE(ServerSettings::read(source.path()).conninfo, db);
 
         QTemporaryDir target;
         const QString folder = target.filePath(QStringLiteral("geri"));
-        const KelvoraDbRun pull =
-            kelvoraDb({QStringLiteral("pull"), QStringLiteral("--server"), pushed, folder});
+        const KelvoraDbRun pull = kelvoraDb({QStringLiteral("pull"), QStringLiteral("--server"), db, folder});
         QVERIFY2(pull.exitCode == 0, qPrintable(pull.out + pull.err));
         const QString copy = QDir(folder).filePath(QStringLiteral("DATA.tnv"));
         for (const QString& table : CopiedTables) {
-            const QList<QVariantList> before = rows(demo.filePath(QStringLiteral("DATA.tnv")), table);
+            const QList<QVariantList> before = rows(original, table);
             const QList<QVariantList> after = rows(copy, table);
             QCOMPARE(after.size(), before.size());
             for (qsizetype i = 0; i < before.size(); ++i)
@@ -112,14 +125,20 @@ private Q_SLOTS:
                     QCOMPARE(after[i][c], before[i][c]);
                 }
         }
-        QVERIFY(!rows(copy, QStringLiteral("Bitkiler")).isEmpty());
-        QCOMPARE(rows(copy, QStringLiteral("Gecmis")).size(), 2);
-        QVERIFY(!rows(copy, QStringLiteral("GecmisResim")).isEmpty());
+        QCOMPARE(rows(copy, QStringLiteral("Bitkiler")).size(),
+                 generated ? 450 : 29); // the demo lost one to history
+        if (!generated) {
+            QVERIFY2(push.out.contains(QStringLiteral("1 kullanıcı")), qPrintable(push.out));
+            QCOMPARE(rows(copy, QStringLiteral("Gecmis")).size(), 2);
+            QVERIFY(!rows(copy, QStringLiteral("GecmisResim")).isEmpty());
+        }
         // The copy is a whole catalogue: keys, counts and full-text index check sound.
         const KelvoraDbRun check = kelvoraDb({QStringLiteral("check"), folder});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
         const KelvoraDbRun search = kelvoraDb({QStringLiteral("search"), QStringLiteral("nane"), folder});
-        QCOMPARE(search.out, kelvoraDb({QStringLiteral("search"), QStringLiteral("nane"), demo.path()}).out);
+        QCOMPARE(
+            search.out,
+            kelvoraDb({QStringLiteral("search"), QStringLiteral("nane"), QFileInfo(original).path()}).out);
     }
 
     void refusals_data() {
