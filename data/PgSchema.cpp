@@ -188,6 +188,18 @@ void PgSchema::setIdentities(PgBackend& b) {
     }
 }
 
+void PgSchema::setCounting(PgBackend& b, bool on) {
+    for (const TableDef* t : Schema::tables()) {
+        QStringList tables{t->name};
+        if (!t->searchFields.isEmpty())
+            tables << t->searchTable();
+        for (const QString& table : tables)
+            b.exec(QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3")
+                       .arg(b.quote(table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
+                            b.quote(QStringLiteral("Sayilar_") + table)));
+    }
+}
+
 void PgSchema::recount(PgBackend& b) {
     b.exec(QStringLiteral("DELETE FROM sayilar"));
     b.exec(QStringLiteral("INSERT INTO sayilar (tablo, alan, onek, sayi) %1").arg(expectedCounts(b)));

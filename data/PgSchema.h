@@ -23,6 +23,9 @@ bool isCatalogue(PgBackend& backend);
 bool isEmpty(PgBackend& backend);
 // Moves every identity past the highest Id of its table, so new records never take a copied record's Id.
 void setIdentities(PgBackend& backend);
+// Turns the counting triggers off or on (ALTER TABLE: the tables' owner only). A bulk copy into tables it
+// has just made counts once at the end instead (recount()).
+void setCounting(PgBackend& backend, bool on);
 // Counts every table anew (after a bulk copy); inside the caller's transaction.
 void recount(PgBackend& backend);
 // True when the kept counts equal the rows and keys they count.

@@ -68,8 +68,13 @@ ServerCopy::Rows ServerCopy::push(sqlite3* source, PgBackend& server) {
     SqliteStatement::exec(source, "BEGIN"); // one snapshot of the file for the whole copy
     try {
         WriteTransaction t(server);
-        if (!PgSchema::isCatalogue(server))
+        const bool created = !PgSchema::isCatalogue(server);
+        if (created)
             PgSchema::create(server);
+        // Tables made here are this transaction's own: their counting triggers are left out while
+        // copying (a trigger call per row and prefix), and the counts are made once at the end.
+        if (created)
+            PgSchema::setCounting(server, false);
         // Another push into the same database waits here instead of mixing its rows with these.
         server.exec(QStringLiteral("LOCK TABLE kullanici, hastalik, bitkiler IN EXCLUSIVE MODE"));
         if (!PgSchema::isEmpty(server))
@@ -83,6 +88,10 @@ ServerCopy::Rows ServerCopy::push(sqlite3* source, PgBackend& server) {
             SqliteStatement read(source, sql.select);
             auto write = server.prepare(sql.insert);
             rows[table] = copyRows(read, *write, int(columns.size()), table);
+        }
+        if (created) {
+            PgSchema::setCounting(server, true);
+            PgSchema::recount(server);
         }
         PgSchema::setIdentities(server);
         t.commit();

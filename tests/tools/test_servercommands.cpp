@@ -3,7 +3,9 @@
 // the server and the folder as they were.
 #include "Connection.h"
 #include "KelvoraDbRun.h"
+#include "PgBackend.h"
 #include "PgCluster.h"
+#include "PgSchema.h"
 #include "RecordValues.h"
 #include "RecordWriter.h"
 #include "Schema.h"
@@ -108,6 +110,17 @@ private Q_SLOTS:
         QVERIFY2(push.exitCode == 0, qPrintable(push.out + push.err));
         // The folder now names the server; its DATA.tnv stays as it was.
         QCOMPARE(ServerSettings::read(source.path()).conninfo, db);
+        {
+            // Counted once after the copy, and counting again for the writes that follow.
+            PgBackend server(db);
+            QVERIFY(PgSchema::countsSound(server));
+            server.beginWrite(); // rolled back: the pull below must meet what was pushed
+            server.exec(QStringLiteral("INSERT INTO Hastalik (GenelAdi) VALUES ('Yeni')"));
+            server.exec(QStringLiteral("DELETE FROM Bitkiler WHERE Id = (SELECT min(Id) FROM Bitkiler)"));
+            const bool sound = PgSchema::countsSound(server);
+            server.rollback();
+            QVERIFY(sound);
+        }
 
         QTemporaryDir target;
         const QString folder = target.filePath(QStringLiteral("geri"));
