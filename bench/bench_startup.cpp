@@ -53,8 +53,10 @@ void keystroke(benchmark::State& state, const QString* folder, const QString* be
     for (auto _ : state) {
         state.PauseTiming();
         edit->setText(*before);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         edit->setText(*text);
+        QCoreApplication::processEvents(); // what the keystroke left queued (the grid's scroll bar)
     }
     Forms::destroy();
 }

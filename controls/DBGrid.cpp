@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 // The in-place editor: a line edit limited to the field's size. Its text reaches the record set through
 // DBGrid::commitData, which can refuse it and keep the editor open.
@@ -47,7 +49,8 @@ private:
     DBGrid* grid_;
 };
 
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(this)) {
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent), model_(new DBGridModel(this)), bar_(new QScrollBar(Qt::Vertical, this)) {
     setModel(model_);
     setItemDelegate(new Delegate(this));
     setSelectionMode(SingleSelection);
@@ -79,6 +82,15 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new DBGridModel(thi
             [this] { columnLayout_ = horizontalHeader()->saveState(); });
     connect(model_, &DBGridModel::rowsReplaced, this,
             [this] { horizontalHeader()->restoreState(columnLayout_); });
+
+    bar_->setObjectName(QStringLiteral("windowScrollBar"));
+    bar_->hide();
+    bar_->setSingleStep(1);
+    connect(model_, &DBGridModel::windowMoved, this, &DBGrid::followWindow);
+    connect(bar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!placing_)
+            model_->setOffset(value);
+    });
 }
 
 DBGrid::~DBGrid() {
@@ -94,6 +106,73 @@ void DBGrid::fitRowsToFont() {
     const int h = fontMetrics().height();
     verticalHeader()->setDefaultSectionSize(h + 4);
     verticalHeader()->setFixedWidth(h + 2);
+    fitSpan();
+}
+
+void DBGrid::fitSpan() {
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = std::max(1, viewport()->height() / rowHeight);
+    if (rows != model_->span())
+        // Not while the view lays itself out: the window's rows are replaced by a model reset.
+        QMetaObject::invokeMethod(
+            this, [this, rows] { model_->setSpan(rows); }, Qt::QueuedConnection);
+}
+
+void DBGrid::followWindow() {
+    const bool windowed = model_->windowed();
+    if (windowed) {
+        QScopedValueRollback guard(placing_, true);
+        const int span = model_->span();
+        bar_->setRange(0, std::max(0, model_->totalRows() - span));
+        bar_->setPageStep(span);
+        bar_->setValue(model_->offset());
+    }
+    // A search closes the result and opens the next one: the bars are swapped once both are done, when
+    // the event loop runs, rather than laid out twice per keystroke.
+    if (!barPending_ && windowed == bar_->isHidden()) {
+        barPending_ = true;
+        QMetaObject::invokeMethod(this, &DBGrid::placeBar, Qt::QueuedConnection);
+    }
+}
+
+void DBGrid::placeBar() {
+    barPending_ = false;
+    const bool windowed = model_->windowed();
+    if (windowed != bar_->isHidden())
+        return;
+    // Through a window the view's own bar would scroll the few rows it holds: the grid's bar replaces it.
+    setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    bar_->setVisible(windowed);
+    updateGeometries();
+}
+
+// The grid's bar stands where the view's own would, right of the rows.
+void DBGrid::updateGeometries() {
+    QTableView::updateGeometries(); // sets the margins of the headers, and none on the right
+    if (placing_)
+        return;
+    QScopedValueRollback guard(placing_, true);
+    if (model_->windowed()) {
+        const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const QMargins m = viewportMargins();
+        if (m.right() != width)
+            setViewportMargins(m.left(), m.top(), width, m.bottom());
+        const QRect v = viewport()->geometry();
+        const int top = contentsRect().top();
+        bar_->setGeometry(v.right() + 1, top, width, v.bottom() - top + 1);
+    }
+    fitSpan();
+}
+
+void DBGrid::wheelEvent(QWheelEvent* e) {
+    if (!model_->windowed()) {
+        QTableView::wheelEvent(e);
+        return;
+    }
+    const int steps = e->angleDelta().y() / 40; // three rows a notch, as the view's own bar
+    if (steps != 0)
+        bar_->setValue(bar_->value() - steps);
+    e->accept();
 }
 
 void DBGrid::changeEvent(QEvent* e) {
@@ -196,7 +275,7 @@ bool DBGrid::moveToRow(int row) {
     bool moved;
     {
         QScopedValueRollback guard(moving_, true);
-        moved = guarded([&] { rs->moveTo(row + 1); });
+        moved = guarded([&] { rs->moveTo(model_->displayRow(row) + 1); });
     }
     followCursor();
     return moved && model_->cursorRow() == row;
@@ -249,7 +328,7 @@ void DBGrid::commitData(QWidget* editor) {
 }
 
 bool DBGrid::atLastCell(const QModelIndex& index) const {
-    return index.isValid() && index.row() == model_->rowCount() - 1 && index.column() == lastVisualColumn();
+    return index.isValid() && model_->isLastRow(index.row()) && index.column() == lastVisualColumn();
 }
 
 // Tab from the last cell of the last row: the row is finished, so what was typed into it is saved (a
@@ -379,7 +458,6 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
     if (!commitEditor())
         return cur;
     const int column = cur.isValid() ? cur.column() : firstVisualColumn();
-    const int lastRow = model_->rowCount() - 1;
     const bool untouchedInsert = rs->state() == DataSetState::Insert && !rs->modified();
     const auto here = [&](int col) { return model_->index(std::max(model_->cursorRow(), 0), col); };
     const auto run = [&](auto op, int col) {
@@ -396,7 +474,7 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
         case MoveDown:
             if (untouchedInsert)
                 return here(column);
-            if (model_->cursorRow() == lastRow)
+            if (model_->isLastRow(model_->cursorRow()))
                 return run(append, firstVisualColumn());
             break;
         case MoveUp:
@@ -406,7 +484,7 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
         case MoveNext:
             if (visual < model_->columnCount() - 1)
                 return model_->index(cur.row(), h->logicalIndex(visual + 1));
-            if (cur.row() < lastRow)
+            if (!model_->isLastRow(cur.row()))
                 return run([&] { rs->next(); }, firstVisualColumn());
             if (untouchedInsert)
                 return model_->index(cur.row(), firstVisualColumn());
@@ -417,7 +495,7 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
                 return model_->index(cur.row(), h->logicalIndex(visual - 1));
             if (untouchedInsert)
                 return run(cancel, lastVisualColumn());
-            if (cur.row() == 0)
+            if (model_->displayRow(cur.row()) == 0)
                 return cur;
             return run([&] { rs->prior(); }, lastVisualColumn());
         default:
@@ -428,6 +506,19 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
         return run([&] { rs->next(); }, column);
     if (action == MoveUp)
         return run([&] { rs->prior(); }, column);
+    if (model_->windowed()) {
+        // The view knows only the window's rows: moves beyond them go through the record set.
+        const int page = std::max(1, model_->span() - 1);
+        const bool control = modifiers & Qt::ControlModifier;
+        if (action == MovePageDown)
+            return run([&] { rs->moveTo(std::min(rs->recNo() + page, rs->recordCount())); }, column);
+        if (action == MovePageUp)
+            return run([&] { rs->moveTo(std::max(rs->recNo() - page, 1)); }, column);
+        if (control && action == MoveHome)
+            return run([&] { rs->first(); }, column);
+        if (control && action == MoveEnd)
+            return run([&] { rs->last(); }, column);
+    }
     const QModelIndex target = QTableView::moveCursor(action, modifiers);
     if (!target.isValid() || target.row() == model_->cursorRow())
         return target;

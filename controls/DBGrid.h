@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+
+class QScrollBar;
 #include <functional>
 
 // A grid over a record set's result. It reads only the rows it shows. The current row follows the record
@@ -17,6 +19,8 @@
 // row saves the row but adds none, the first Esc restores the cell and the next cancels the record; moving
 // to another row saves it. A save or move made elsewhere first writes the
 // cell being typed (the grid is one of its data source's field editors); a refusal stops it.
+// A result longer than DBGridModel::windowThreshold() is shown through a window of the rows that fit, with a
+// scroll bar of the grid's own over the whole result (windowScrollBar()).
 class DBGrid : public QTableView, private FieldEditor {
     Q_OBJECT
 public:
@@ -42,7 +46,8 @@ public:
     using Writer = DBGridModel::Writer;
     void setColumnWriter(const QString& field, Writer w);
 
-    QLineEdit* cellEditor() const { return editor_; } // the open in-place editor, if any
+    QLineEdit* cellEditor() const { return editor_; }    // the open in-place editor, if any
+    QScrollBar* windowScrollBar() const { return bar_; } // shown while the result is windowed
 
 Q_SIGNALS:
     void doubleClickedRecord(); // after the double-click's first click has moved the cursor
@@ -60,6 +65,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     using QTableView::edit;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void updateGeometries() override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     class Delegate;
@@ -78,12 +85,16 @@ private:
     void confirmAndDelete();
     bool atLastCell(const QModelIndex& index) const;
     void saveAtEnd();
+    void followWindow(); // the window's scroll bar follows the model's window
+    void placeBar();     // shows the grid's bar or the view's own, as the result needs
+    void fitSpan();      // the window holds the rows the viewport has room for
     int firstVisualColumn() const;
     int lastVisualColumn() const;
 
     QPointer<DataSource> ds_;
     QList<QMetaObject::Connection> links_;
     DBGridModel* model_;
+    QScrollBar* bar_;
     QPointer<QLineEdit> editor_;
     QPersistentModelIndex editIndex_;
     QByteArray columnLayout_; // the columns' widths and order while the rows are replaced
@@ -94,4 +105,6 @@ private:
     bool refused_ = false;    // the commit just attempted was refused: keep the editor open
     bool moving_ = false;     // a move of ours is under way: follow the cursor once it is done
     bool justMoved_ = false;  // the press moved to another row: it does not also open an editor
+    bool placing_ = false;    // the scroll bar is being placed, or set from the model
+    bool barPending_ = false; // placeBar() is queued
 };

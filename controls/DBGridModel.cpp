@@ -2,7 +2,21 @@
 
 #include "Guard.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+namespace {
+// Above this many rows a view is given a window; a header lays out 20,000 rows in about 30 µs.
+int threshold = 20000;
+} // namespace
+
+int DBGridModel::windowThreshold() {
+    return threshold;
+}
+
+void DBGridModel::setWindowThreshold(int rows) {
+    threshold = std::max(1, rows);
+}
 
 const QString DBGridModel::BrowseMark = QStringLiteral("\u25B6");
 const QString DBGridModel::EditMark = QStringLiteral("I");
@@ -65,17 +79,78 @@ int DBGridModel::displayRows() const {
     return rs && rs->active() ? rs->displayRowCount() : 0;
 }
 
-int DBGridModel::cursorRow() const {
+int DBGridModel::displayCursor() const {
     const RecordSet* rs = recordSet();
     if (!rs || !rs->active())
         return -1;
     if (rs->state() == DataSetState::Insert)
-        return rows_ - 1;
+        return displayRows() - 1;
     return rs->currentIndex();
 }
 
+int DBGridModel::cursorRow() const {
+    const int c = displayCursor();
+    if (c < 0)
+        return -1;
+    const int row = c - offset_;
+    return row >= 0 && row < rows_ ? row : -1;
+}
+
 bool DBGridModel::isInsertRow(int row) const {
-    return rsState() == DataSetState::Insert && row == rows_ - 1;
+    return rsState() == DataSetState::Insert && isLastRow(row);
+}
+
+bool DBGridModel::isLastRow(int row) const {
+    return row >= 0 && displayRow(row) == displayRows() - 1;
+}
+
+int DBGridModel::windowRows() const {
+    const int total = displayRows();
+    return windowed_ ? std::min(span_, total - offset_) : total;
+}
+
+bool DBGridModel::placeWindow() {
+    const int before = offset_;
+    if (!windowed_) {
+        offset_ = 0;
+        return before != 0;
+    }
+    const int total = displayRows();
+    const int last = std::max(0, total - span_);
+    int first = std::clamp(offset_, 0, last);
+    if (const int c = displayCursor(); c >= 0 && c != shownDisplayCursor_) {
+        if (c < first)
+            first = c;
+        else if (c >= first + span_)
+            first = c - span_ + 1;
+    }
+    offset_ = std::clamp(first, 0, last);
+    return offset_ != before;
+}
+
+void DBGridModel::setOffset(int first) {
+    if (!windowed_)
+        return;
+    first = std::clamp(first, 0, std::max(0, displayRows() - span_));
+    if (first == offset_)
+        return;
+    offset_ = first;
+    shownCursor_ = cursorRow();
+    if (rows_ > 0 && !columns_.isEmpty()) {
+        Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    }
+    Q_EMIT windowMoved();
+    Q_EMIT cursorRowChanged();
+}
+
+void DBGridModel::setSpan(int rows) {
+    rows = std::max(1, rows);
+    if (rows == span_)
+        return;
+    span_ = rows;
+    if (windowed_)
+        sync(true);
 }
 
 QList<DBGridColumn> DBGridModel::defaultColumns() const {
@@ -95,11 +170,17 @@ void DBGridModel::resetAll() {
     const RecordSet* rs = recordSet();
     defaultsFor_ = rs ? rs->table() : nullptr;
     columns_ = userColumns_.isEmpty() ? defaultColumns() : userColumns_;
-    rows_ = displayRows();
+    windowed_ = displayRows() > threshold;
+    offset_ = 0;
+    shownDisplayCursor_ = -1;
+    placeWindow();
+    rows_ = windowRows();
     shownCursor_ = cursorRow();
+    shownDisplayCursor_ = displayCursor();
     shownState_ = rsState();
     endResetModel();
     Q_EMIT columnsReset();
+    Q_EMIT windowMoved();
     Q_EMIT cursorRowChanged();
 }
 
@@ -111,7 +192,56 @@ void DBGridModel::onResultReset() {
         sync(true);
 }
 
+// Through a window every change is told for its few rows at once; the window follows the cursor.
+void DBGridModel::syncWindow(bool newResult) {
+    const bool windowed = displayRows() > threshold;
+    const DataSetState state = rsState();
+    const int oldCursor = shownCursor_;
+    if (newResult)
+        shownDisplayCursor_ = -1; // a new result shows its cursor wherever the window was
+    const bool wasWindowed = windowed_;
+    windowed_ = windowed;
+    const bool moved = placeWindow();
+    const int newRows = windowRows();
+    if (windowed != wasWindowed || newRows != rows_) {
+        Q_EMIT rowsAboutToBeReplaced();
+        beginResetModel();
+        rows_ = newRows;
+        shownCursor_ = cursorRow();
+        shownDisplayCursor_ = displayCursor();
+        shownState_ = state;
+        endResetModel();
+        Q_EMIT rowsReplaced();
+        Q_EMIT windowMoved();
+        Q_EMIT cursorRowChanged();
+        return;
+    }
+    shownCursor_ = cursorRow();
+    shownDisplayCursor_ = displayCursor();
+    shownState_ = state;
+    if (rows_ > 0 && !columns_.isEmpty()) {
+        const int lastColumn = int(columns_.size()) - 1;
+        if (moved || newResult) {
+            Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, lastColumn));
+            Q_EMIT headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+        } else {
+            for (int r : {oldCursor, shownCursor_}) {
+                if (r < 0 || r >= rows_)
+                    continue;
+                Q_EMIT dataChanged(index(r, 0), index(r, lastColumn));
+                Q_EMIT headerDataChanged(Qt::Vertical, r, r);
+            }
+        }
+    }
+    Q_EMIT windowMoved(); // the result's length may have changed: the scroll bar follows
+    Q_EMIT cursorRowChanged();
+}
+
 void DBGridModel::sync(bool allRows) {
+    if (windowed_ || displayRows() > threshold) {
+        syncWindow(allRows);
+        return;
+    }
     const int newRows = displayRows();
     const DataSetState state = rsState();
     const int oldCursor = shownCursor_;
@@ -128,9 +258,11 @@ void DBGridModel::sync(bool allRows) {
             beginResetModel();
             rows_ = newRows;
             shownCursor_ = cursorRow();
+            shownDisplayCursor_ = displayCursor();
             shownState_ = state;
             endResetModel();
             Q_EMIT rowsReplaced();
+            Q_EMIT windowMoved();
             Q_EMIT cursorRowChanged();
             return;
         }
@@ -145,6 +277,7 @@ void DBGridModel::sync(bool allRows) {
         }
     }
     shownCursor_ = cursorRow();
+    shownDisplayCursor_ = displayCursor();
     shownState_ = state;
     if (rows_ > 0 && !columns_.isEmpty()) {
         const int lastColumn = int(columns_.size()) - 1;
@@ -197,7 +330,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     } else {
         // A paint must never throw: a row that cannot be read shows empty and is read again next time.
         try {
-            v = rs->rowValue(index.row(), col.field);
+            v = rs->rowValue(displayRow(index.row()), col.field);
         } catch (const std::exception&) {
             return {};
         }

@@ -21,6 +21,12 @@ struct DBGridColumn {
 // plus the record being inserted as the last row); cells of the cursor's row come from the record buffer,
 // all others from the record set's row pages, so only rows a view paints are ever read. Record set
 // notifications become row-range signals: a cursor move touches two rows, never the whole model.
+//
+// A result of more than windowThreshold() rows is shown through a window: the model's rows are the few the
+// view has room for, from a first display row (offset) that the grid's own scroll bar sets, and the window
+// follows the cursor. A view lays out every row it is given, so this keeps a new result's cost the same on
+// a thousand rows and on millions. Model rows and display rows (the record set's, 0-based) are the same
+// below the threshold.
 class DBGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -45,9 +51,22 @@ public:
     void setColumnWriter(const QString& field, Writer w);
     void setEditable(bool on);
 
-    // The row the record set's cursor is on (the insert row while inserting); -1 when there is none.
+    // The model row the record set's cursor is on (the insert row while inserting); -1 when there is none
+    // or, through a window, when it is outside it.
     int cursorRow() const;
     bool isInsertRow(int row) const;
+    bool isLastRow(int row) const; // the last display row (the insert row while inserting)
+
+    // Windowing: results longer than the threshold are shown a window of span rows at a time.
+    static int windowThreshold();
+    static void setWindowThreshold(int rows); // for tests; affects the next result
+    bool windowed() const { return windowed_; }
+    int offset() const { return offset_; } // display row of model row 0
+    int displayRow(int row) const { return offset_ + row; }
+    int totalRows() const { return displayRows(); } // display rows of the whole result
+    void setSpan(int rows);                         // rows the view has room for
+    int span() const { return span_; }
+    void setOffset(int first); // scrolls the window (clamped)
 
     // Writes a typed value into a column of the cursor's record: the column's writer first, then edit
     // state, then the field. Throws DatabaseError (the writer's refusal or the record set's own).
@@ -68,12 +87,17 @@ Q_SIGNALS:
     // one by one, but lays out a reset at once); the columns stay as the user arranged them.
     void rowsAboutToBeReplaced();
     void rowsReplaced();
+    void windowMoved(); // the window's offset, its length or the result's length changed
 
 private:
     void onResultReset();
     void sync(bool allRows);
+    void syncWindow(bool newResult);
     void resetAll();
     int displayRows() const;
+    int displayCursor() const; // the cursor's display row, or -1
+    int windowRows() const;    // model rows for the current result and offset
+    bool placeWindow();        // moves the window to hold the cursor; true when the offset changed
     DataSetState rsState() const;
     QList<DBGridColumn> defaultColumns() const;
 
@@ -89,5 +113,10 @@ private:
     // What the views were last told, so that a notification updates only the rows that changed.
     int rows_ = 0;
     int shownCursor_ = -1;
+    int shownDisplayCursor_ = -1;
     DataSetState shownState_ = DataSetState::Closed;
+
+    bool windowed_ = false;
+    int offset_ = 0;
+    int span_ = 32;
 };

@@ -122,15 +122,16 @@ void CatalogueBackup::checkCatalogue(const QString& path) {
 
 CatalogueBackup::Result CatalogueBackup::copy(const QString& source, const QString& target,
                                               const Options& options) {
-    if (QFileInfo::exists(target))
+    if (QFileInfo::exists(target) && !(options.intoTarget && QFileInfo(target).size() == 0))
         throw DatabaseError(
             QStringLiteral("%1 zaten var; üzerine yazılmadı. Başka bir dosya adı verin").arg(shown(target)));
     QElapsedTimer clock;
     clock.start();
     Result result;
-    const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") +
-                         QFileInfo(target).fileName() + QLatin1Char('-') +
-                         QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString temp = options.intoTarget ? target
+                                            : QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                                                  QFileInfo(target).fileName() + QLatin1Char('-') +
+                                                  QUuid::createUuid().toString(QUuid::Id128).left(12);
     auto cleanUp = [&] {
         for (const char* s : {"", "-journal", "-wal", "-shm"})
             QFile::remove(temp + QLatin1String(s));
@@ -178,10 +179,13 @@ CatalogueBackup::Result CatalogueBackup::copy(const QString& source, const QStri
         }
         sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
         syncFile(temp);
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-            throw DatabaseError(QStringLiteral("Yedek %1 adına taşınamadı. Klasörün yazma iznini denetleyin")
-                                    .arg(shown(target)));
-        syncFile(QFileInfo(target).absolutePath());
+        if (!options.intoTarget) {
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+                throw DatabaseError(
+                    QStringLiteral("Yedek %1 adına taşınamadı. Klasörün yazma iznini denetleyin")
+                        .arg(shown(target)));
+            syncFile(QFileInfo(target).absolutePath());
+        }
     } catch (...) {
         cleanUp();
         throw;

@@ -19,6 +19,10 @@ struct Options {
     int pauseMs = 2;         // between steps: room for the other writers
     std::function<void(qint64 done, qint64 total)> progress;
     std::function<bool()> stop; // true: give up between two steps (the program is ending)
+    // The target is the caller's own temporary file (empty, or not there yet), which the caller locks and
+    // renames: the copy is written straight into it, with no temporary file of its own that a kill would
+    // leave behind under a name the caller does not know.
+    bool intoTarget = false;
 };
 
 struct Result {
@@ -34,8 +38,8 @@ struct Result {
 // True when folder is a server catalogue's folder (Sunucu.ini): its backups are the server's.
 bool serverFolder(const QString& folder);
 
-// Copies the catalogue at source into target, which must not exist. Throws DatabaseError; on failure
-// nothing is left at target.
+// Copies the catalogue at source into target, which must not exist (or, with intoTarget, be empty).
+// Throws DatabaseError; on failure nothing is left at target.
 Result copy(const QString& source, const QString& target, const Options& options = {});
 
 // Throws DatabaseError saying what is wrong when path is not a sound Kelvora catalogue.

@@ -66,10 +66,26 @@ int cmdRestore(const QStringList& args, CommandIo& io) {
 
         const QString temp = QDir(folder).filePath(
             QStringLiteral(".DATA.tnv-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
-        CatalogueBackup::copy(source, temp);
+        // The temporary file is made and locked before the copy starts: a restore killed during the copy
+        // leaves a file that the next command in the folder knows as a dead job's and removes.
+        QFile made(temp);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DatabaseError(QStringLiteral("%1 klasörüne geçici dosya yazılamadı; hiçbir şey değişmedi. "
+                                               "Klasörün yazma iznini ve diskteki boş yeri denetleyin")
+                                    .arg(QDir::toNativeSeparators(folder)),
+                                made.errorString());
+        made.close();
         CatalogueSwap::TemporaryLock lock(temp);
+        CatalogueBackup::Options options;
+        options.intoTarget = true;
+        // Lets a test stop a restore half-way through its copy.
+        if (const int pause = qEnvironmentVariableIntValue("KELVORA_TEST_COPY_PAUSE_MS"); pause > 0) {
+            options.pauseMs = pause;
+            options.pagesPerStep = 1;
+        }
         QString kept;
         try {
+            CatalogueBackup::copy(source, temp, options);
             if (exists) {
                 refuseWhileOpen(target); // again: the copy took a while
                 CatalogueSwap::settleSideFiles(target);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -117,6 +118,9 @@ private Q_SLOTS:
     void writerRefusalKeepsTyping();
     void writerTransforms();
     void largeResultReadLazily();
+    void windowFollowsCursor_data();
+    void windowFollowsCursor();
+    void windowComesAndGoes();
     void newResultKeepsColumns();
 };
 
@@ -527,24 +531,150 @@ int countRecordRows(unsigned, void*, void* stmt, void*) {
 }
 } // namespace
 
+// A large result is shown through a window of the rows that fit: the view holds only those, the grid's own
+// scroll bar spans the whole result, and only the rows painted are read.
 void TestDBGrid::largeResultReadLazily() {
     constexpr int Rows = 100000;
     Fixture f(Rows);
+    QCoreApplication::processEvents(); // the window takes the viewport's height
     sqlite3_trace_v2(f.conn.handle(), SQLITE_TRACE_ROW, countRecordRows, nullptr);
     recordRowsRead = 0;
-    QCOMPARE(f.grid->model()->rowCount(), Rows);
+    DBGridModel* m = f.grid->gridModel();
+    QVERIFY(m->windowed());
+    QVERIFY2(m->rowCount() > 0 && m->rowCount() < 40, qPrintable(QString::number(m->rowCount())));
+    QVERIFY(f.grid->windowScrollBar()->isVisible());
+    QCOMPARE(f.grid->windowScrollBar()->maximum(), Rows - m->span());
     f.grid->viewport()->repaint();
     f.rs.moveTo(50001);
     f.grid->viewport()->repaint();
-    QCOMPARE(f.grid->currentIndex().row(), 50000);
-    QCOMPARE(f.shown(50001), QStringLiteral("Bitki 50002"));
-    f.click(49999);
-    QCOMPARE(f.rs.recNo(), 50000);
+    QCOMPARE(m->displayRow(f.grid->currentIndex().row()), 50000);
+    QCOMPARE(f.grid->windowScrollBar()->value(), m->offset());
+    QCOMPARE(f.shown(f.grid->currentIndex().row()), QStringLiteral("Bitki 50001"));
+    const int above = f.grid->currentIndex().row() - 1;
+    if (above >= 0) {
+        f.click(above);
+        QCOMPARE(f.rs.recNo(), 50000);
+    }
     f.rs.last();
     f.grid->viewport()->repaint();
-    QCOMPARE(f.shown(Rows - 2, 1), QStringLiteral("Latin %1").arg(Rows - 1));
+    QCOMPARE(f.shown(m->rowCount() - 2, 1), QStringLiteral("Latin %1").arg(Rows - 1));
+    QCOMPARE(m->displayRow(m->rowCount() - 1), Rows - 1);
     sqlite3_trace_v2(f.conn.handle(), 0, nullptr, nullptr);
     QVERIFY2(recordRowsRead < 1000, qPrintable(QString::number(recordRowsRead)));
+}
+
+namespace {
+// Lowers the window threshold for one test, so a small fixture is windowed.
+struct SmallWindow {
+    int before = DBGridModel::windowThreshold();
+    explicit SmallWindow(int rows) { DBGridModel::setWindowThreshold(rows); }
+    ~SmallWindow() { DBGridModel::setWindowThreshold(before); }
+};
+} // namespace
+
+// Keys, the wheel and the grid's scroll bar through a window: the record set's cursor and the window follow
+// each other as the whole result would.
+void TestDBGrid::windowFollowsCursor_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("recNo");   // where the cursor is afterwards (-1: where it was)
+    QTest::addColumn<int>("firstId"); // the plant in the window's first row afterwards (0: any)
+    QTest::newRow("Ctrl+End") << "ctrl+end" << 200 << 0;
+    QTest::newRow("Ctrl+Home after Ctrl+End") << "ctrl+end,ctrl+home" << 1 << 1;
+    QTest::newRow("PageDown goes a window further") << "pagedown" << -2 << 0;
+    QTest::newRow("Down at the window's last row moves the window") << "downs" << -3 << 2;
+    QTest::newRow("wheel scrolls without moving the cursor") << "wheel" << 1 << 4;
+    QTest::newRow("the scroll bar scrolls without moving the cursor") << "bar" << 1 << 121;
+    QTest::newRow("Down after scrolling away brings the cursor back into view") << "bar,down" << 2 << 0;
+    QTest::newRow("a click in the scrolled window moves there") << "bar,click" << 122 << 121;
+}
+
+void TestDBGrid::windowFollowsCursor() {
+    QFETCH(QString, action);
+    QFETCH(int, recNo);
+    QFETCH(int, firstId);
+    SmallWindow small(50);
+    Fixture f(200);
+    QCoreApplication::processEvents();
+    DBGridModel* m = f.grid->gridModel();
+    QVERIFY(m->windowed());
+    const int span = m->span();
+    QVERIFY(span > 2 && span < 50);
+    for (const QString& step : action.split(QLatin1Char(','))) {
+        if (step == "ctrl+end")
+            f.key(Qt::Key_End, Qt::ControlModifier);
+        else if (step == "ctrl+home")
+            f.key(Qt::Key_Home, Qt::ControlModifier);
+        else if (step == "pagedown")
+            f.key(Qt::Key_PageDown);
+        else if (step == "downs")
+            for (int i = 0; i < span; ++i)
+                f.key(Qt::Key_Down);
+        else if (step == "down")
+            f.key(Qt::Key_Down);
+        else if (step == "wheel") {
+            QWheelEvent wheel(QPointF(20, 20), f.grid->viewport()->mapToGlobal(QPointF(20, 20)), {},
+                              QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.grid->viewport(), &wheel);
+        } else if (step == "bar")
+            f.grid->windowScrollBar()->setValue(120);
+        else if (step == "click")
+            f.click(1);
+    }
+    f.grid->viewport()->repaint();
+    const int expected = recNo == -2 ? span : recNo == -3 ? span + 1 : recNo;
+    QCOMPARE(f.rs.recNo(), expected);
+    if (firstId > 0)
+        QCOMPARE(f.shown(0), QStringLiteral("Bitki %1").arg(firstId));
+    QCOMPARE(f.grid->windowScrollBar()->value(), m->offset());
+    const int row = m->cursorRow();
+    if (row >= 0) {
+        QCOMPARE(f.grid->currentIndex().row(), row);
+        QCOMPARE(f.shown(row), QStringLiteral("Bitki %1").arg(expected));
+        QCOMPARE(f.mark(row), DBGridModel::BrowseMark);
+    } else {
+        QVERIFY(!f.grid->currentIndex().isValid()); // scrolled away from the cursor
+    }
+}
+
+// A search that narrows a windowed result shows every row again (and the view's own scroll bar); widening
+// it windows again; an insert goes to the window's end.
+void TestDBGrid::windowComesAndGoes() {
+    SmallWindow small(50);
+    Fixture f(200, true);
+    for (int i = 1; i <= 60; ++i)
+        f.cat.insert(QStringLiteral("Bitkiler"), {{Name, QStringLiteral("Ardıç %1").arg(i)}});
+    for (int i = 1; i <= 5; ++i)
+        f.cat.insert(QStringLiteral("Bitkiler"), {{Name, QStringLiteral("Zerdeçal %1").arg(i)}});
+    QCoreApplication::processEvents();
+    DBGridModel* m = f.grid->gridModel();
+    const QString search = QStringLiteral("SELECT * FROM Bitkiler WHERE GenelAdi LIKE ? || '%'");
+    for (const auto& [prefix, rows, windowed] :
+         {std::tuple{QStringLiteral("ard"), 60, true}, std::tuple{QStringLiteral("zer"), 5, false}}) {
+        f.rs.setSql(search, {prefix});
+        f.rs.open();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.rs.recordCount(), rows);
+        QCOMPARE(m->windowed(), windowed);
+        QCOMPARE(f.grid->windowScrollBar()->isVisible(), windowed);
+        QCOMPARE(m->rowCount(), windowed ? m->span() : rows);
+        QCOMPARE(f.grid->currentIndex().row(), 0);
+    }
+    f.rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    f.rs.open();
+    QVERIFY(m->windowed());
+    f.key(Qt::Key_Insert);
+    QCOMPARE(f.rs.state(), DataSetState::Insert);
+    const int row = m->cursorRow();
+    QVERIFY(row >= 0 && m->isInsertRow(row) && m->isLastRow(row));
+    QCOMPARE(m->displayRow(row), 265);
+    QCOMPARE(f.mark(row), DBGridModel::InsertMark);
+    f.type(QStringLiteral("Zencefil"));
+    f.key(Qt::Key_Up); // leaves the new row: saved, the cursor on the row above
+    QCOMPARE(f.rs.state(), DataSetState::Browse);
+    QCOMPARE(f.stored(266), QStringLiteral("Zencefil"));
+    QCOMPARE(f.rs.recNo(), 265);
+    QCOMPARE(f.grid->windowScrollBar()->maximum(), 266 - m->span());
+    QCOMPARE(m->displayRow(f.grid->currentIndex().row()), 264);
 }
 
 // A search replaces the rows at once (a model reset); the columns keep the widths and order the user gave.

@@ -162,6 +162,40 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(QStringLiteral("geçici dosyası silindi")), qPrintable(r.err));
         QVERIFY2(!hasHidden(dir.path()), qPrintable(entries(dir.path()).join(' ')));
     }
+
+    // A restore killed while it copies the backup leaves its locked temporary file, and nothing else; the
+    // catalogue it was replacing is untouched, and the next restore removes the dead one's file.
+    void killedRestoreIsCleanedByTheNextOne() {
+        QTemporaryDir dir;
+        QVERIFY(run({QStringLiteral("demo")}, dir.path()).code == 0);
+        const QString backup = dir.filePath(QStringLiteral("yedek.tnv"));
+        QVERIFY(run({QStringLiteral("backup"), QStringLiteral("."), backup}, dir.path()).code == 0);
+        const QString target = dir.filePath(QStringLiteral("DATA.tnv"));
+        const QByteArray before = readAll(target);
+
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVORA_TEST_COPY_PAUSE_MS"), QStringLiteral("50"));
+        p.setProcessEnvironment(env);
+        p.start(kelvoraDb(), {QStringLiteral("restore"), backup});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(waitFor([&] { return hasHidden(dir.path()); }, 30000));
+        QThread::msleep(200);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        const QStringList left = entries(dir.path()).filter(QRegularExpression(QStringLiteral("^\\.")));
+        QVERIFY(!left.isEmpty()); // the restore's own temporary file (with its journal), no other
+        for (const QString& name : left)
+            QVERIFY2(name.startsWith(left.first()), qPrintable(left.join(' ')));
+        QCOMPARE(readAll(target), before);
+
+        const Run r = run({QStringLiteral("restore"), backup}, dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("geçici dosyası silindi")), qPrintable(r.err));
+        QVERIFY2(!hasHidden(dir.path()), qPrintable(entries(dir.path()).join(' ')));
+        Connection::checkFile(target);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogueFiles)
