@@ -107,8 +107,9 @@ void PgCluster::start() {
         }
         runAs_ = QStringLiteral("postgres");
     }
-    dir_ =
-        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelvora-pg-XXXXXX")));
+    // The server's user must reach the folder: under root a private TMPDIR (below /root) would not do.
+    const QString parent = runAs_.isEmpty() ? QDir::tempPath() : QStringLiteral("/tmp");
+    dir_ = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("kelvora-pg-XXXXXX")));
     if (!dir_->isValid()) {
         error_ = QStringLiteral("no temporary folder: %1").arg(dir_->errorString());
         return;
@@ -153,7 +154,9 @@ void PgCluster::start() {
             QStringLiteral("listen_addresses = '127.0.0.1'\nport = %1\nunix_socket_directories = '%2'\n"
                            "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
                            "shared_buffers = 16MB\nmax_connections = 40\nmax_wal_senders = 0\n"
-                           "wal_level = minimal\nautovacuum = off\n")
+                           "wal_level = minimal\nautovacuum = off\n"
+                           // containers give /dev/shm little room; nothing here needs parallel query
+                           "dynamic_shared_memory_type = mmap\nmax_parallel_workers_per_gather = 0\n")
                 .arg(port_)
                 .arg(dir_->path())
                 .toUtf8());
