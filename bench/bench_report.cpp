@@ -9,7 +9,8 @@
 //   memory            resident growth over walk, full layout and painting every page, on the catalogue with
 //                     pictures and on the same catalogue without them (memos identical)
 //   threads           all pages laid out, and the whole PDF export (kelvora-db pdf's work), with every
-//                     page on this thread (/0) and with the default layout workers (/1 on two cores)
+//                     page on this thread (/0) and with the default layout workers (/1 on two cores:
+//                     the PDF's page ranges then painted by one writer per core and joined)
 // Catalogues are generated once into KELVORA_BENCH_CACHE (default bench-data beside this program);
 // KELVORA_BENCH_REPORT_PLANTS sets their size (default 10000).
 #include "BenchSupport.h"

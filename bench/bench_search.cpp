@@ -70,8 +70,8 @@ void pickPrefixes() {
     name.reset();
     selective.text = middle.left(6);
     oneLetter.text = first.left(1);
-    selective.matches = countMatches(db, TurkishText::fold(selective.text));
-    oneLetter.matches = countMatches(db, TurkishText::fold(oneLetter.text));
+    selective.matches = countMatches(db, TurkishText::searchKey(selective.text));
+    oneLetter.matches = countMatches(db, TurkishText::searchKey(oneLetter.text));
     sqlite3_close(db);
 }
 
@@ -107,8 +107,8 @@ void rawKeystroke(benchmark::State& state, const Prefix* prefix) {
         -1, &row, nullptr);
     std::vector<qint64> keys;
     for (auto _ : state) {
-        const QByteArray from = TurkishText::fold(prefix->text).toUtf8();
-        const QByteArray to = TurkishText::prefixUpperBound(TurkishText::fold(prefix->text)).toUtf8();
+        const QByteArray from = TurkishText::searchKey(prefix->text).toUtf8();
+        const QByteArray to = TurkishText::prefixUpperBound(TurkishText::searchKey(prefix->text)).toUtf8();
         keys.clear();
         sqlite3_bind_text(range, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
         sqlite3_bind_text(range, 2, to.constData(), static_cast<int>(to.size()), SQLITE_STATIC);
@@ -146,7 +146,7 @@ void rawPage(benchmark::State& state, const Prefix* prefix) {
                                        "Bitkiler WHERE Id = ?"));
     std::vector<qint64> keys;
     for (auto _ : state) {
-        const QString from = TurkishText::fold(prefix->text);
+        const QString from = TurkishText::searchKey(prefix->text);
         keys.clear();
         range.bindText(1, from);
         range.bindText(2, TurkishText::prefixUpperBound(from));

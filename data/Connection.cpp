@@ -5,6 +5,7 @@
 #include "FullTextIndex.h"
 #include "History.h"
 #include "ResultCounts.h"
+#include "SearchKeyFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,12 +178,15 @@ void Connection::open() {
                                 .arg(fileName_, e.message()));
     }
     try {
-        ResultCounts::ensure(handle()); // and its row counts, also once
+        ResultCounts::ensure(handle());    // and its row counts, also once
+        SearchKeyFormat::ensure(handle()); // keys of an older rule rewritten in alphabet order, once
     } catch (const DatabaseError& e) {
         db_.close();
-        throw DatabaseError(QStringLiteral("%1 için kayıt sayıları oluşturulamadı: %2. Dosyanın yazılabilir "
-                                           "olduğunu ve diskte yer bulunduğunu denetleyin")
-                                .arg(fileName_, e.message()));
+        throw DatabaseError(
+            QStringLiteral(
+                "%1 için arama anahtarları ve kayıt sayıları hazırlanamadı: %2. Dosyanın yazılabilir "
+                "olduğunu ve diskte yer bulunduğunu denetleyin")
+                .arg(fileName_, e.message()));
     }
     openedPath_ = QFileInfo(fileName_).absoluteFilePath();
     wal_ = fileId(openedPath_ + QStringLiteral("-wal"));

@@ -38,7 +38,7 @@ void DerivedKeys::write(qint64 id, const QStringList& names) {
     upsert_.reset();
     upsert_.bindInt(1, id);
     for (int i = 0; i < table_.searchFields.size(); ++i)
-        upsert_.bindText(i + 2, TurkishText::fold(names.value(i)));
+        upsert_.bindText(i + 2, TurkishText::searchKey(names.value(i)));
     upsert_.run();
     upsert_.reset();
 }
@@ -107,7 +107,7 @@ DerivedKeys::Report DerivedKeys::check(sqlite3* db, const TableDef& table, bool 
             bool differs = false;
             for (int i = 0; i < n; ++i) {
                 rowNames << rows.column(2 + i, true).toString();
-                if (TurkishText::fold(rowNames.last()) != rows.column(2 + n + i, true).toString())
+                if (TurkishText::searchKey(rowNames.last()) != rows.column(2 + n + i, true).toString())
                     differs = true;
             }
             if (rows.column(1, false).isNull())

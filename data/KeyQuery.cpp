@@ -79,7 +79,7 @@ qint64 KeyQuery::start(const QString& prefix) {
         statement(QStringLiteral("SELECT max(Id) FROM %1").arg(quoted(parsed_.table->name)));
     bound_ = top.step() ? top.columnInt(0) : 0;
     top.reset();
-    from_ = TurkishText::fold(prefix);
+    from_ = TurkishText::searchKey(prefix);
     to_ = TurkishText::prefixUpperBound(from_);
     qint64 count = 0;
     if (counts_ && (!prefixed() || ResultCounts::counted(from_))) {

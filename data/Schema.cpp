@@ -5,6 +5,7 @@
 #include "FullTextIndex.h"
 #include "History.h"
 #include "ResultCounts.h"
+#include "SearchKeyFormat.h"
 #include "TurkishText.h"
 
 #include <QSqlDriver>
@@ -147,6 +148,7 @@ void Schema::create(QSqlDatabase& db) {
     try {
         for (const auto& s : createStatements())
             exec(db, s);
+        exec(db, QString::fromLatin1(SearchKeyFormat::markStatement()));
     } catch (...) {
         db.rollback();
         throw;

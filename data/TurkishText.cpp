@@ -47,6 +47,34 @@ QString TurkishText::fold(const QString& text) {
     return out;
 }
 
+namespace {
+// Private-use code points, one per letter in alphabet order: above every other character a name holds in
+// practice, and three UTF-8 bytes each, so byte order is code order.
+constexpr char16_t FirstLetterCode = 0xE001;
+
+const std::array<char16_t, TableEnd>& keyTable() {
+    static const std::array<char16_t, TableEnd> table = [] {
+        std::array<char16_t, TableEnd> t{};
+        for (char16_t c = 0; c < TableEnd; ++c)
+            t[c] = c;
+        const QString alphabet = QStringLiteral("aâbcçdefgğhıiîjklmnoöpqrsştuûüvwxyz");
+        for (qsizetype i = 0; i < alphabet.size(); ++i)
+            t[alphabet[i].unicode()] = char16_t(FirstLetterCode + i);
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+QString TurkishText::searchKey(const QString& text) {
+    QString key = fold(text);
+    const auto& table = keyTable();
+    for (QChar& c : key)
+        if (c.unicode() < TableEnd)
+            c = QChar(table[c.unicode()]);
+    return key;
+}
+
 QString TurkishText::upper(const QString& text) {
     QString s = text;
     for (QChar& c : s) {

@@ -2,24 +2,48 @@
 
 #include "CatalogueFiles.h"
 #include "DatabaseError.h"
+#include "PdfParts.h"
 #include "ReportPages.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
 
 namespace {
+// Painting a page frees memory that the next page allocates again (Qt's PDF writer: its page buffer and
+// compression state, the documents, the picture). With glibc's default thresholds that memory went
+// back to the system and was faulted in again page after page: a quarter of a PDF export's cpu went to
+// the kernel and the allocator. With its largest thresholds (a thread's whole 64 MB heap kept, blocks
+// under 32 MB from the heap) it is kept; the peak memory of an export stays the same, and smaller
+// thresholds measured no gain.
+void keepFreedMemory() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+}
+
 QPageLayout fullPage(const ReportPages& pages) {
     QPageLayout layout = pages.pageLayout();
     layout.setMinimumMargins(QMarginsF());
     layout.setMargins(QMarginsF());
     return layout;
 }
+
+void prepareWriter(const ReportPages& pages, QPdfWriter& writer, const QString& title) {
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Kelvora"));
+    writer.setPageLayout(fullPage(pages));
+}
 } // namespace
 
 void ReportOutput::paint(ReportPages& pages, QPagedPaintDevice& device, int from, int to) {
+    keepFreedMemory();
     pages.layoutAll();
     const int count = pages.pageCount();
     from = qBound(1, from <= 0 ? 1 : from, count);
@@ -66,15 +90,27 @@ void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& j
 
 void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title) {
     CatalogueFiles::refuseInUse(fileName, QStringLiteral("PDF kaydetmek için"));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DatabaseError(
+            QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+    keepFreedMemory();
+    pages.layoutAll();
+    // Qt's PDF writer is painted from one thread: with several cores, page ranges are written by
+    // writers of their own on threads of their own and joined.
+    const int threads = pages.workerThreads() + 1;
+    if (threads > 1 && pages.pageCount() > 1) {
+        PdfParts::write(pages, file, threads,
+                        [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); });
+        if (!file.flush())
             throw DatabaseError(
                 QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+        return;
     }
-    QPdfWriter writer(fileName);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Kelvora"));
-    writer.setPageLayout(fullPage(pages));
+    QPdfWriter writer(&file);
+    prepareWriter(pages, writer, title);
     paint(pages, writer);
+    if (!file.flush())
+        throw DatabaseError(
+            QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
 }

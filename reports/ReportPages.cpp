@@ -152,15 +152,19 @@ const ReportSection& ReportPages::sectionFor(ReportTemplate::Section s, int work
     if (worker < 0)
         return *sections_[s];
     auto& own = workerSections_[worker];
-    if (!own) {
-        // The same template and fields in the same order: the same sections and slots.
-        ReportSlots slots;
-        own = std::make_unique<Sections>();
-        for (int i = 0; i < ReportTemplate::SectionCount; ++i)
-            own->push_back(std::make_unique<ReportSection>(
-                ReportTemplate::Section(i), tmpl_.section(ReportTemplate::Section(i)), fields_, slots));
-    }
+    if (!own)
+        own = copySections();
     return *(*own)[s];
+}
+
+std::unique_ptr<ReportPages::Sections> ReportPages::copySections() const {
+    // The same template and fields in the same order: the same sections and slots.
+    ReportSlots slots;
+    auto own = std::make_unique<Sections>();
+    for (int i = 0; i < ReportTemplate::SectionCount; ++i)
+        own->push_back(std::make_unique<ReportSection>(
+            ReportTemplate::Section(i), tmpl_.section(ReportTemplate::Section(i)), fields_, slots));
+    return own;
 }
 
 // ---- capture -----------------------------------------------------------------------------------------
@@ -211,6 +215,10 @@ std::unique_ptr<SafeTextDocument> ReportPages::newDocument() const {
 void ReportPages::prepareLayout(SafeTextDocument& doc) const {
     doc.documentLayout()->setPaintDevice(layoutDevice());
     doc.documentLayout()->registerHandler(ReportPictureObject::Type, pictures_.get());
+    // Qt drops a paragraph's shaped glyphs once its lines are laid out and shapes the text again to
+    // paint it: keeping them saves that second shaping, a fifth of a PDF export's cpu.
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
 }
 
 QTextCharFormat ReportPages::pictureFormat(int slot, const ReportPictureValue& v, const QSizeF& boxPx) const {
@@ -291,9 +299,13 @@ int ReportPages::maxRecordPages() const {
 }
 
 LayoutWorkers::Result ReportPages::prepareItem(int item, double startY, int worker) const {
+    return prepareItem(item, startY, sectionFor(items_[item].section->which(), worker));
+}
+
+LayoutWorkers::Result ReportPages::prepareItem(int item, double startY, const ReportSection& section) const {
     const Item& it = items_[item];
     LayoutWorkers::Result r;
-    auto doc = filledDocument(item, startY, sectionFor(it.section->which(), worker));
+    auto doc = filledDocument(item, startY, section);
     r.problem = tooLong(*doc, false);
     if (r.problem.isEmpty()) {
         prepareLayout(*doc);
@@ -514,7 +526,15 @@ void ReportPages::donePainting() {
 
 void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highlight) {
     layoutThrough(page);
+    paintWith(
+        painter, page, highlight, [this](int item) -> SafeTextDocument& { return docFor(item); },
+        [this, page](ReportTemplate::Section s) { return takeMargin(s, page); });
+}
 
+// Paints a laid-out page with the documents the caller hands over: its own (the owner's cache and
+// workers) or those of another painting thread.
+void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highlight,
+                            const ItemDocument& itemDoc, const MarginDocument& marginDoc) const {
     const QString needle = highlight ? foldInPlace(highlight->needle) : QString();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -523,7 +543,7 @@ void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highli
     const auto drawMargin = [&](ReportTemplate::Section s, double top, double height) {
         if (sections_[s]->isEmpty())
             return;
-        auto doc = takeMargin(s, page);
+        auto doc = marginDoc(s);
         painter.save();
         painter.translate(body_.left(), top);
         QAbstractTextDocumentLayout::PaintContext ctx;
@@ -536,7 +556,7 @@ void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highli
     drawMargin(ReportTemplate::PageHeader, headerTop_, headerHeight_);
 
     for (int i = firstItemOn(page); i < int(placements_.size()) && placements_[i].page <= page; ++i) {
-        SafeTextDocument& doc = docFor(i);
+        SafeTextDocument& doc = itemDoc(i);
         const int k = page - placements_[i].page;
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.clip = QRectF(0, k * body_.height(), body_.width(), body_.height());

@@ -6,6 +6,7 @@
 
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -53,6 +54,7 @@ public:
     // same whatever the number: a worker lays out only what does not depend on the layout before
     // it (a record that starts on a page of its own; the pages of a finished layout).
     void setWorkerThreads(int threads);
+    int workerThreads() const { return workerThreads_; }
 
     // Capture, in walk order.
     void captureHeader(const ReportValues& values); // at the first record (or none)
@@ -105,6 +107,7 @@ public:
     std::pair<int, double> locate(const Match& m);
 
 private:
+    friend class ReportPagePainter;
     struct Item {
         const ReportSection* section;
         int values; // index into values_
@@ -119,6 +122,8 @@ private:
     };
 
     using Sections = std::vector<std::unique_ptr<ReportSection>>; // by ReportTemplate::Section
+    using ItemDocument = std::function<SafeTextDocument&(int item)>;
+    using MarginDocument = std::function<std::unique_ptr<SafeTextDocument>(ReportTemplate::Section)>;
 
     void placeNext();
     SafeTextDocument& docFor(int item);
@@ -127,6 +132,10 @@ private:
     // The laid-out document of an item and what it measures. Runs on workers too: it reads only what
     // the capture left and the sections of the thread it runs on.
     LayoutWorkers::Result prepareItem(int item, double startY, int worker) const;
+    LayoutWorkers::Result prepareItem(int item, double startY, const ReportSection& section) const;
+    std::unique_ptr<Sections> copySections() const; // for a thread of its own
+    void paintWith(QPainter& painter, int page, const Highlight* highlight, const ItemDocument& itemDoc,
+                   const MarginDocument& marginDoc) const;
     std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
     std::unique_ptr<SafeTextDocument> filledDocument(int item, double startY, const ReportSection& s) const;
     QString tooLong(const SafeTextDocument& doc, bool laidOut) const;

@@ -52,9 +52,14 @@ void ReportPictureObject::drawObject(QPainter* painter, const QRectF& rect, QTex
     QImage image;
     QString problem = QStringLiteral("resim okunamadı");
     try {
-        if (loader_)
-            image = ReportPicture::decode(loader_(format.property(Field).toString(), format.property(Key)),
-                                          target);
+        QByteArray bytes;
+        if (loader_) {
+            // Pages may be painted on several threads at once; the loader reads one connection.
+            const std::lock_guard lock(loading_);
+            bytes = loader_(format.property(Field).toString(), format.property(Key));
+        }
+        if (!bytes.isEmpty())
+            image = ReportPicture::decode(bytes, target);
     } catch (const std::exception& e) {
         problem = exceptionMessage(e);
     }

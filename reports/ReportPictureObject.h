@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTextObjectInterface>
 #include <functional>
+#include <mutex>
 
 // Draws the picture fields of a laid-out report. The document holds only the picture's key and its
 // size on paper; the bytes are fetched when the picture is painted, decoded at the size it is painted
@@ -27,4 +28,5 @@ public:
 
 private:
     Loader loader_;
+    std::mutex loading_;
 };

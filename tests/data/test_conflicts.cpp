@@ -74,8 +74,9 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("LatinceAdi")), QStringLiteral("Mentha piperita"));
         // The window shows the record as stored now, and the search keys follow both changes.
         QCOMPARE(a.records.asString(QStringLiteral("LatinceAdi")), QStringLiteral("Mentha piperita"));
-        QCOMPARE(storedKey(QStringLiteral("GenelAdi")), TurkishText::fold(QStringLiteral("Tıbbi Nane")));
-        QCOMPARE(storedKey(QStringLiteral("LatinceAdi")), QStringLiteral("mentha piperita"));
+        QCOMPARE(storedKey(QStringLiteral("GenelAdi")), TurkishText::searchKey(QStringLiteral("Tıbbi Nane")));
+        QCOMPARE(storedKey(QStringLiteral("LatinceAdi")),
+                 TurkishText::searchKey(QStringLiteral("mentha piperita")));
         QCOMPARE(a.records.state(), DataSetState::Browse);
     }
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("YerelAdi")), storedLocal);
         QCOMPARE(a.records.asString(QStringLiteral("GenelAdi")), shownName);
         QCOMPARE(int(a.records.state()), state);
-        QCOMPARE(storedKey(QStringLiteral("GenelAdi")), TurkishText::fold(storedName));
+        QCOMPARE(storedKey(QStringLiteral("GenelAdi")), TurkishText::searchKey(storedName));
     }
 
     void keepMineStillSeesAThirdWriter() {

@@ -22,7 +22,9 @@ int saver(const QString& folder, int run) {
     plants.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
     plants.open();
     for (int n = 0;; ++n) {
-        const QString name = QStringLiteral("Kayıt %1 %2 ığüşöç").arg(run, 3, 10, QLatin1Char('0')).arg(n, 9, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("Kayıt %1 %2 ığüşöç")
+                                 .arg(run, 3, 10, QLatin1Char('0'))
+                                 .arg(n, 9, 10, QLatin1Char('0'));
         if (n % 2 == 0) {
             plants.append();
             plants.setValue(QStringLiteral("GenelAdi"), name);
@@ -58,7 +60,8 @@ private Q_SLOTS:
         const int runs = 24;
         for (int run = 0; run < runs; ++run) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--saver"), cat.dir(), QString::number(run)});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--saver"), cat.dir(), QString::number(run)});
             QVERIFY(child.waitForStarted());
             QTest::qWait(40 + static_cast<int>(random->bounded(160)));
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -84,7 +87,7 @@ private Q_SLOTS:
         for (const auto& [id, name] : added) {
             QCOMPARE(cat.value(QStringLiteral("Bitkiler"), id, QStringLiteral("GenelAdi")).toString(), name);
             QCOMPARE(cat.value(QStringLiteral("BitkilerArama"), id, QStringLiteral("GenelAdi")).toString(),
-                     TurkishText::fold(name));
+                     TurkishText::searchKey(name));
         }
         // The last rename that returned is there, or one the killed child had begun after it.
         const QString first = cat.value(QStringLiteral("Bitkiler"), 1, QStringLiteral("GenelAdi")).toString();

@@ -25,8 +25,8 @@ QList<qint64> expectedIds(QSqlDatabase& db, const QString& prefix) {
     } else {
         q.prepare(QStringLiteral(
             "SELECT Id FROM BitkilerArama WHERE GenelAdi >= ? AND GenelAdi < ? ORDER BY GenelAdi, Id"));
-        q.addBindValue(TurkishText::fold(prefix));
-        q.addBindValue(TurkishText::prefixUpperBound(TurkishText::fold(prefix)));
+        q.addBindValue(TurkishText::searchKey(prefix));
+        q.addBindValue(TurkishText::prefixUpperBound(TurkishText::searchKey(prefix)));
         q.exec();
     }
     QList<qint64> ids;
@@ -219,7 +219,9 @@ private Q_SLOTS:
         }
 
         // Wrong counts are found, and a recount mends them.
-        QVERIFY(q.exec(QStringLiteral("UPDATE Sayilar SET Sayi = Sayi + 3 WHERE Onek = 'a'")));
+        QVERIFY(q.prepare(QStringLiteral("UPDATE Sayilar SET Sayi = Sayi + 3 WHERE Onek = ?")));
+        q.addBindValue(TurkishText::searchKey(QStringLiteral("a")));
+        QVERIFY(q.exec() && q.numRowsAffected() > 0);
         QVERIFY(!ResultCounts::sound(rawHandle(*conn)));
         ResultCounts::recount(rawHandle(*conn));
         QVERIFY(ResultCounts::sound(rawHandle(*conn)));

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void searchesEachNameField_data();
     void searchesEachNameField();
     void keysFollowEditsAndDeletes();
+    void listsInAlphabetOrder();
+    void olderKeysAreRewrittenOnOpen();
     void settingQueryDropsPendingChange();
     void emptyResultFiresNoScroll();
     void missingSqlPropertyAndRecovery();
@@ -270,6 +273,71 @@ void TestSearchQuery::keysFollowEditsAndDeletes() {
     rs.deleteRecord();
     QCOMPARE(f.search(QStringLiteral("YerelAdi"), QStringLiteral("kuş")), QStringList{});
     QCOMPARE(f.search(QStringLiteral("GenelAdi"), QString()), QStringList{"Kekik"});
+}
+
+// The Turkish alphabet, not the code table: ç after every c, ğ after g, ı before i, ö, ş, ü after their
+// plain letters, â right after a; digits before letters.
+const QStringList AlphabetOrder{
+    QStringLiteral("100 doğal"),   QStringLiteral("Ada çayı"),      QStringLiteral("Âdem elması"),
+    QStringLiteral("Badem"),       QStringLiteral("Civanperçemi"),  QStringLiteral("Çay"),
+    QStringLiteral("Dag otu"),     QStringLiteral("Dağ çayı"),      QStringLiteral("Ihlamur"),
+    QStringLiteral("Ilgın"),       QStringLiteral("incir"),         QStringLiteral("Kecik"),
+    QStringLiteral("Keçiboynuzu"), QStringLiteral("Kekik"),         QStringLiteral("Oğul otu"),
+    QStringLiteral("Ödem otu"),    QStringLiteral("Sarı kantaron"), QStringLiteral("Şahtere"),
+    QStringLiteral("Uçkun"),       QStringLiteral("Üzerlik"),       QStringLiteral("Zahter"),
+};
+
+void TestSearchQuery::listsInAlphabetOrder() {
+    QStringList shuffled = AlphabetOrder;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[3], shuffled[11]);
+    Fixture f(shuffled);
+    QCOMPARE(f.search(QStringLiteral("GenelAdi"), QString()), AlphabetOrder);
+    QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("ke")),
+             (QStringList{"Kecik", "Keçiboynuzu", "Kekik"}));
+    QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("c")), QStringList{"Civanperçemi"});
+    QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("a")), QStringList{"Ada çayı"});
+    QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("I")), (QStringList{"Ihlamur", "Ilgın"}));
+}
+
+// A catalogue whose keys an older program wrote (plain folded names, no mark in the file header) gets
+// keys in alphabet order, and counts that agree with them, when it is first opened.
+void TestSearchQuery::olderKeysAreRewrittenOnOpen() {
+    TestCatalogue catalogue{false};
+    catalogue.db().transaction();
+    for (const auto& n : AlphabetOrder)
+        catalogue.plant(n);
+    catalogue.db().commit();
+    QSqlQuery q(catalogue.db());
+    QVERIFY(q.exec(QStringLiteral("SELECT Id, GenelAdi FROM Bitkiler")));
+    QList<std::pair<qint64, QString>> rows;
+    while (q.next())
+        rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+    for (const auto& [id, name] : rows) {
+        QSqlQuery u(catalogue.db());
+        u.prepare(QStringLiteral("UPDATE BitkilerArama SET GenelAdi = ? WHERE Id = ?"));
+        u.addBindValue(TurkishText::fold(name));
+        u.addBindValue(id);
+        QVERIFY(u.exec());
+    }
+    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 0")));
+    catalogue.db().close();
+
+    Connection connection(QStringLiteral("ADOConnection1"), catalogue.path());
+    RecordSet rs(connection);
+    rs.setSql(PlantSearch.arg(QStringLiteral("GenelAdi")), {QString()});
+    rs.open();
+    QStringList listed;
+    for (int row = 0; row < rs.recordCount(); ++row)
+        listed << rs.rowValue(row, QStringLiteral("GenelAdi")).toString();
+    QCOMPARE(listed, AlphabetOrder);
+    rs.setSql(PlantSearch.arg(QStringLiteral("GenelAdi")), {QStringLiteral("ç")});
+    rs.open();
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.asString(QStringLiteral("GenelAdi")), QStringLiteral("Çay"));
+    QSqlQuery v(connection.db());
+    QVERIFY(v.exec(QStringLiteral("PRAGMA user_version")) && v.next());
+    QCOMPARE(v.value(0).toInt(), 1);
 }
 
 // A search closes the record set before it reopens it: a pending change goes without a save, a cancel

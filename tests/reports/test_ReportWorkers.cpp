@@ -6,6 +6,7 @@
 #include "Schema.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPdfWriter>
@@ -135,6 +136,63 @@ private Q_SLOTS:
         }
         if (!pdftotext)
             QSKIP("pdftotext is not installed: the PDFs were written but not compared");
+    }
+
+    // With workers the PDF is written in page ranges on several threads and joined: one valid file,
+    // every page in order with its text and pictures, and no scratch file left beside it.
+    void joinedPdfIsWhole() {
+        for (const char* tool : {"pdfinfo", "pdftotext", "pdfimages"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("poppler-utils are not installed");
+        const auto run = [](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(120000);
+            return std::pair{QString::fromUtf8(p.readAllStandardOutput()),
+                             QString::fromUtf8(p.readAllStandardError())};
+        };
+        QTemporaryDir dir;
+        auto one = report(true, 0);
+        const QString single = dir.filePath(QStringLiteral("tek.pdf"));
+        ReportOutput::exportPdf(*one, single, QStringLiteral("Bitkiler"));
+        auto many = report(true, 1);
+        const QString joined = dir.filePath(QStringLiteral("çok.pdf"));
+        ReportOutput::exportPdf(*many, joined, QStringLiteral("Bitkiler"));
+        const int count = many->pageCount();
+        QVERIFY(count > 30);
+
+        const auto [info, infoErrors] = run(QStringLiteral("pdfinfo"), {joined});
+        QVERIFY2(infoErrors.isEmpty(), qPrintable(infoErrors));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(count))),
+                 qPrintable(info));
+        const auto [text, textErrors] = run(QStringLiteral("pdftotext"), {joined, QStringLiteral("-")});
+        QVERIFY2(textErrors.isEmpty(), qPrintable(textErrors));
+        const QStringList pages = text.split(QLatin1Char('\f'));
+        QCOMPARE(pages.size(), count + 1); // a form feed after each page
+        int record = 0;
+        for (int p = 0; p < count; ++p) {
+            QVERIFY2(pages[p].contains(QStringLiteral("%1 / %2").arg(p + 1).arg(count)),
+                     qPrintable(pages[p]));
+            // A record's name, or the notice printed in place of the record beyond the limits.
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Bitki (\\d+)|(\\d+)\\. kayıt yazdırılamadı"))
+                    .match(pages[p]);
+            if (m.hasMatch()) {
+                QCOMPARE(m.captured(m.lastCapturedIndex()).toInt(),
+                         record + 1); // every record once, in order
+                ++record;
+            }
+        }
+        QCOMPARE(record, 30);
+        QCOMPARE(text, run(QStringLiteral("pdftotext"), {single, QStringLiteral("-")}).first);
+        const auto images = [&](const QString& pdf) {
+            return run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                .first.count(QStringLiteral(" image "));
+        };
+        QCOMPARE(images(joined), images(single));
+        QVERIFY(images(joined) >= 19); // both pictures, on every record that has one
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     // The preview lays out as far as it is looked at, and prints a page range: the same pages.

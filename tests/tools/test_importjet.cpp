@@ -247,7 +247,7 @@ private Q_SLOTS:
                 for (const QString& f : t->searchFields) {
                     const QString name = QString::fromUtf8(db.raw(t->name, id, f).second);
                     const QString key = QString::fromUtf8(db.raw(t->searchTable(), id, f).second);
-                    QCOMPARE(key, TurkishText::fold(name));
+                    QCOMPARE(key, TurkishText::searchKey(name));
                 }
             }
         }

@@ -386,7 +386,7 @@ private Q_SLOTS:
         for (const auto& row : rows) {
             initials << firstLetter(row[0].toString());
             for (int i = 0; i < 3; ++i)
-                QCOMPARE(row[3 + i].toString(), TurkishText::fold(row[i].toString()));
+                QCOMPARE(row[3 + i].toString(), TurkishText::searchKey(row[i].toString()));
             QVERIFY(row[6].toInt() >= 100);
         }
         QVERIFY2(initials.size() >= 20, qPrintable(QStringList(initials.values()).join(',')));

@@ -1,0 +1,285 @@
+#include "PdfJoiner.h"
+
+#include "DatabaseError.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+[[noreturn]] void broken(const char* what) {
+    throw DatabaseError(
+        QStringLiteral("PDF dosyası birleştirilemedi: yazılan parçalardan biri okunamadı (%1). "
+                       "Dışa aktarmayı yeniden deneyin")
+            .arg(QLatin1String(what)));
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+bool isDelimiter(char c) {
+    return std::strchr("()<>[]{}/%", c) != nullptr;
+}
+bool isRegular(char c) {
+    return !isSpace(c) && !isDelimiter(c);
+}
+
+// A read position in one part.
+struct Cursor {
+    const QByteArray& data;
+    qsizetype at = 0;
+
+    bool atEnd() const { return at >= data.size(); }
+    void skipSpace() {
+        while (!atEnd() && isSpace(data[at]))
+            ++at;
+    }
+    QByteArray token() { // the next run of regular characters
+        skipSpace();
+        const qsizetype from = at;
+        while (!atEnd() && isRegular(data[at]))
+            ++at;
+        return data.mid(from, at - from);
+    }
+    qint64 integer() {
+        bool ok = false;
+        const qint64 v = token().toLongLong(&ok);
+        if (!ok)
+            broken("sayı beklenirdi");
+        return v;
+    }
+};
+
+bool isInteger(const QByteArray& t) {
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The object that follows `key` in a dictionary as "N G R", or 0.
+int refAfter(const QByteArray& dict, const char* key) {
+    const qsizetype k = dict.indexOf(key);
+    if (k < 0)
+        return 0;
+    Cursor c{dict, k + qsizetype(std::strlen(key))};
+    const QByteArray n = c.token(), g = c.token(), r = c.token();
+    return isInteger(n) && isInteger(g) && r == "R" ? n.toInt() : 0;
+}
+
+// Copies an object's body with each reference "N G R" renumbered, up to and including the keyword
+// "stream" and its end of line (the data after it is copied unread) or to the end. Strings, names and
+// comments are copied as they are, so that nothing in them is taken for a reference.
+qsizetype renumber(const QByteArray& body, const std::unordered_map<int, int>& numbers, QByteArray& out) {
+    Cursor c{body};
+    while (!c.atEnd()) {
+        const char ch = body[c.at];
+        if (isSpace(ch) || ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == '>') {
+            out += ch;
+            ++c.at;
+        } else if (ch == '%') {
+            const qsizetype from = c.at;
+            while (!c.atEnd() && body[c.at] != '\n' && body[c.at] != '\r')
+                ++c.at;
+            out += body.mid(from, c.at - from);
+        } else if (ch == '(') {
+            const qsizetype from = c.at++;
+            for (int depth = 1; depth > 0; ++c.at) {
+                if (c.atEnd())
+                    broken("bitmemiş metin");
+                if (body[c.at] == '\\')
+                    ++c.at;
+                else if (body[c.at] == '(')
+                    ++depth;
+                else if (body[c.at] == ')')
+                    --depth;
+            }
+            out += body.mid(from, c.at - from);
+        } else if (ch == '<') {
+            const qsizetype from = c.at++;
+            if (!c.atEnd() && body[c.at] == '<')
+                ++c.at;
+            else
+                while (!c.atEnd() && body[c.at++] != '>') {
+                }
+            out += body.mid(from, c.at - from);
+        } else if (ch == '/') {
+            const qsizetype from = c.at++;
+            while (!c.atEnd() && isRegular(body[c.at]))
+                ++c.at;
+            out += body.mid(from, c.at - from);
+        } else {
+            const qsizetype from = c.at;
+            const QByteArray t = c.token();
+            if (t == "stream") {
+                out += t;
+                if (!c.atEnd() && body[c.at] == '\r')
+                    out += body[c.at++];
+                if (!c.atEnd() && body[c.at] == '\n')
+                    out += body[c.at++];
+                return c.at;
+            }
+            if (isInteger(t)) {
+                Cursor ahead{body, c.at};
+                const QByteArray g = ahead.token(), r = ahead.token();
+                if (isInteger(g) && r == "R") {
+                    const auto it = numbers.find(t.toInt());
+                    // A reference to an object the part does not hold (or one left out) is a null.
+                    out += it == numbers.end() ? QByteArray("null") : QByteArray::number(it->second) + " 0 R";
+                    c.at = ahead.at;
+                    continue;
+                }
+            }
+            if (c.at == from) // a character that starts nothing: copy it and go on
+                ++c.at;
+            out += body.mid(from, c.at - from);
+        }
+    }
+    return c.at;
+}
+} // namespace
+
+PdfJoiner::PdfJoiner(QIODevice& out) : out_(out) {
+    catalogue_ = newNumber();
+    pageTree_ = newNumber();
+}
+
+int PdfJoiner::newNumber() {
+    offsets_.push_back(-1);
+    return int(offsets_.size());
+}
+
+void PdfJoiner::write(const QByteArray& bytes) {
+    if (out_.write(bytes) != bytes.size())
+        throw DatabaseError(QStringLiteral("PDF dosyası yazılamadı: %1. Diskte yer olduğunu ve dosyanın "
+                                           "yazılabildiğini denetleyin")
+                                .arg(out_.errorString()));
+    offset_ += bytes.size();
+}
+
+void PdfJoiner::writeObject(int number, const QByteArray& body) {
+    offsets_[number - 1] = offset_;
+    write(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
+}
+
+void PdfJoiner::append(const QByteArray& part) {
+    if (!part.startsWith("%PDF-"))
+        broken("PDF başlığı yok");
+    if (first_) {
+        const qsizetype eol = part.indexOf('\n');
+        write(part.left(eol) + "\n%\xE2\xE3\xCF\xD3\n");
+    }
+
+    // The cross-reference table and the trailer.
+    const qsizetype start = part.lastIndexOf("startxref");
+    if (start < 0)
+        broken("startxref yok");
+    Cursor c{part, start + 9};
+    const qint64 xref = c.integer();
+    if (xref <= 0 || xref >= part.size() || !part.mid(xref).startsWith("xref"))
+        broken("xref yok");
+    c.at = xref + 4;
+    std::vector<std::pair<qint64, int>> objects; // offset, number
+    for (;;) {
+        Cursor peek = c;
+        if (peek.token() == "trailer")
+            break;
+        const qint64 first = c.integer(), count = c.integer();
+        if (first < 0 || count < 0 || count > part.size() / 18)
+            broken("xref bozuk");
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 offset = c.integer();
+            c.integer(); // generation
+            const QByteArray type = c.token();
+            if (type == "n") {
+                if (offset <= 0 || offset >= xref)
+                    broken("nesne yeri bozuk");
+                objects.emplace_back(offset, int(first + i));
+            } else if (type != "f") {
+                broken("xref bozuk");
+            }
+        }
+    }
+    const QByteArray trailer = part.mid(c.at, start - c.at);
+    const int root = refAfter(trailer, "/Root"), info = refAfter(trailer, "/Info");
+    std::sort(objects.begin(), objects.end());
+    const auto bodyOf = [&](size_t i) { // the object's text after "N G obj"
+        const qint64 end = i + 1 < objects.size() ? objects[i + 1].first : xref;
+        Cursor h{part, objects[i].first};
+        h.integer();
+        h.integer();
+        if (h.token() != "obj")
+            broken("nesne başı bozuk");
+        QByteArray body = part.mid(h.at, end - h.at);
+        const qsizetype close = body.lastIndexOf("endobj");
+        if (close < 0)
+            broken("endobj yok");
+        body.truncate(close);
+        while (!body.isEmpty() && isSpace(body.back()))
+            body.chop(1);
+        return body;
+    };
+    const auto find = [&](int number) {
+        const auto it = std::find_if(objects.begin(), objects.end(),
+                                     [number](const auto& o) { return o.second == number; });
+        if (it == objects.end())
+            broken("nesne yok");
+        return size_t(it - objects.begin());
+    };
+    const int tree = refAfter(bodyOf(find(root)), "/Pages");
+    const QByteArray treeBody = bodyOf(find(tree));
+
+    // One sequence of numbers; the part's catalogue and page tree give way to the joined ones, and only
+    // the first part's document information is kept.
+    std::unordered_map<int, int> numbers{{root, catalogue_}, {tree, pageTree_}};
+    for (const auto& [offset, number] : objects)
+        if (number != root && number != tree && (first_ || number != info))
+            numbers.emplace(number, newNumber());
+    if (first_ && info > 0 && numbers.count(info))
+        info_ = numbers.at(info);
+
+    // The part's pages, in its order, join the one page tree.
+    const qsizetype kidsAt = treeBody.indexOf("/Kids");
+    const qsizetype open = treeBody.indexOf('[', kidsAt), close = treeBody.indexOf(']', open);
+    if (kidsAt < 0 || open < 0 || close < 0)
+        broken("sayfa listesi yok");
+    QByteArray kids;
+    renumber(treeBody.mid(open + 1, close - open - 1), numbers, kids);
+    kids_ += kids.simplified() + '\n';
+    Cursor countAt{treeBody, treeBody.indexOf("/Count") + 6};
+    if (countAt.at < 6)
+        broken("sayfa sayısı yok");
+    count_ += int(countAt.integer());
+
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const int number = objects[i].second;
+        if (number == root || number == tree || (!first_ && number == info))
+            continue;
+        const QByteArray body = bodyOf(i);
+        QByteArray out;
+        out.reserve(body.size() + 64);
+        const qsizetype data = renumber(body, numbers, out);
+        out += QByteArrayView(body).sliced(data);
+        writeObject(numbers.at(number), out);
+    }
+    first_ = false;
+}
+
+void PdfJoiner::finish() {
+    if (first_)
+        broken("hiç parça yok");
+    writeObject(pageTree_,
+                "<<\n/Type /Pages\n/Kids [\n" + kids_ + "]\n/Count " + QByteArray::number(count_) + "\n>>");
+    writeObject(catalogue_, "<<\n/Type /Catalog\n/Pages " + QByteArray::number(pageTree_) + " 0 R\n>>");
+    if (std::count(offsets_.begin(), offsets_.end(), -1) > 0)
+        broken("yazılmamış nesne");
+    const qint64 xref = offset_;
+    QByteArray table =
+        "xref\n0 " + QByteArray::number(qsizetype(offsets_.size()) + 1) + "\n0000000000 65535 f \n";
+    for (const qint64 o : offsets_)
+        table += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<<\n/Size " + QByteArray::number(qsizetype(offsets_.size()) + 1) + "\n/Root " +
+             QByteArray::number(catalogue_) + " 0 R\n";
+    if (info_ > 0)
+        table += "/Info " + QByteArray::number(info_) + " 0 R\n";
+    table += ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    write(table);
+}
