@@ -30,7 +30,7 @@ qint64 scalar(Backend& b, const QString& sql) {
     return s->step() ? s->columnInt(0) : -1;
 }
 
-// A plant written as every writer writes one: the record, then its folded keys.
+// A plant written as every writer writes one: the record, then its search keys.
 qint64 addPlant(Backend& b, const QString& name, const QString& latin = {}) {
     auto s =
         b.prepare(QStringLiteral("INSERT INTO Bitkiler (GenelAdi, LatinceAdi) VALUES (?, ?) RETURNING Id"));
@@ -42,8 +42,8 @@ qint64 addPlant(Backend& b, const QString& name, const QString& latin = {}) {
         "INSERT INTO BitkilerArama (Id, GenelAdi, LatinceAdi, YerelAdi) VALUES (?1, ?2, ?3, '') ON "
         "CONFLICT (Id) DO UPDATE SET GenelAdi = excluded.GenelAdi, LatinceAdi = excluded.LatinceAdi"));
     k->bindInt(1, id);
-    k->bindText(2, TurkishText::fold(name));
-    k->bindText(3, TurkishText::fold(latin));
+    k->bindText(2, TurkishText::searchKey(name));
+    k->bindText(3, TurkishText::searchKey(latin));
     k->run();
     return id;
 }
@@ -206,7 +206,7 @@ private Q_SLOTS:
                 QStringLiteral("SELECT coalesce(sum(Sayi), 0) FROM Sayilar WHERE Tablo = 'Bitkiler' "
                                "AND Alan = ? AND Onek = ?"));
             s->bindText(1, field);
-            s->bindText(2, prefix);
+            s->bindText(2, TurkishText::searchKey(prefix)); // a key's prefix is the prefix's key
             return s->step() ? s->columnInt(0) : -1;
         };
         QCOMPARE(count(QString(), QString()), 4);
@@ -216,7 +216,10 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("LatinceAdi"), QStringLiteral("u")), 1);
         // A renamed key moves its prefixes; an unchanged key in the same row leaves its own alone.
         addPlant(*b, QStringLiteral("Üzerlik"), QStringLiteral("Urtica"));
-        b->exec(QStringLiteral("UPDATE BitkilerArama SET GenelAdi = 'üzerlik' WHERE Id = %1").arg(a));
+        auto rename = b->prepare(QStringLiteral("UPDATE BitkilerArama SET GenelAdi = ? WHERE Id = ?"));
+        rename->bindText(1, TurkishText::searchKey(QStringLiteral("üzerlik")));
+        rename->bindInt(2, a);
+        rename->run();
         QCOMPARE(count(QStringLiteral("GenelAdi"), QStringLiteral("ı")), 2);
         QCOMPARE(count(QStringLiteral("GenelAdi"), QStringLiteral("üz")), 2);
         QCOMPARE(count(QStringLiteral("LatinceAdi"), QStringLiteral("ur")), 2);
@@ -227,7 +230,9 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("GenelAdi"), QStringLiteral("ıh")), 1);
         QVERIFY(PgSchema::countsSound(*b));
         // A count put wrong is found, and a recount mends it.
-        b->exec(QStringLiteral("UPDATE Sayilar SET Sayi = 9 WHERE Onek = 'üz'"));
+        auto spoil = b->prepare(QStringLiteral("UPDATE Sayilar SET Sayi = 9 WHERE Onek = ?"));
+        spoil->bindText(1, TurkishText::searchKey(QStringLiteral("üz")));
+        spoil->run();
         QVERIFY(!PgSchema::countsSound(*b));
         PgSchema::recount(*b);
         QVERIFY(PgSchema::countsSound(*b));
@@ -247,7 +252,7 @@ private Q_SLOTS:
             addPlant(*b, n);
         QStringList folded;
         for (const QString& n : names)
-            folded << TurkishText::fold(n);
+            folded << TurkishText::searchKey(n);
         std::sort(folded.begin(), folded.end(),
                   [](const QString& x, const QString& y) { return x.toUtf8() < y.toUtf8(); });
         auto s = b->prepare(QStringLiteral("SELECT GenelAdi FROM BitkilerArama ORDER BY GenelAdi, Id"));
@@ -255,11 +260,15 @@ private Q_SLOTS:
         while (s->step())
             got << s->column(0, true).toString();
         QCOMPARE(got, folded);
+        // In the Turkish alphabet's order: ç after c, ı before i, ü after u.
+        QCOMPARE(got.first(), TurkishText::searchKey(QStringLiteral("ardıç")));
+        QCOMPARE(got.indexOf(TurkishText::searchKey(QStringLiteral("ılgın"))) + 1,
+                 got.indexOf(TurkishText::searchKey(QStringLiteral("ısırgan"))));
         b->exec(QStringLiteral("SET enable_seqscan = off"));
         auto plan = b->prepare(QStringLiteral("EXPLAIN SELECT Id FROM BitkilerArama WHERE GenelAdi >= ?1 AND "
                                               "GenelAdi < ?2 ORDER BY GenelAdi, Id"));
-        plan->bindText(1, QStringLiteral("ı"));
-        plan->bindText(2, TurkishText::prefixUpperBound(QStringLiteral("ı")));
+        plan->bindText(1, TurkishText::searchKey(QStringLiteral("ı")));
+        plan->bindText(2, TurkishText::prefixUpperBound(TurkishText::searchKey(QStringLiteral("ı"))));
         QString text;
         while (plan->step())
             text += plan->column(0, true).toString();
