@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 
 // A prepared statement of a Backend. Errors are thrown as DatabaseError: a Turkish message that says what
@@ -39,6 +40,10 @@ public:
     virtual ~Backend() = default;
     virtual Engine engine() const = 0;
 
+    // Distinct for every backend made in this process, even one made where a closed one lay: statements
+    // kept from open to open are known by it to belong to this backend.
+    quint64 serial() const { return serial_; }
+
     virtual std::unique_ptr<BackendStatement> prepare(const QString& sql) = 0;
     virtual void exec(const QString& sql) = 0; // no parameters, results dropped
     // A table or field name as this engine's SQL must spell it.
@@ -62,6 +67,19 @@ public:
     // A condition true when column still holds the value bound at ?placeholder, compared as the record
     // set reads it (text as text, a picture as its bytes); NULL equals NULL.
     virtual QString holds(const QString& column, bool blob, int placeholder) const = 0;
+
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+protected:
+    Backend() = default;
+
+private:
+    static quint64 nextSerial() {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
+    quint64 serial_ = nextSerial();
 };
 
 // One write transaction on a backend, rolled back unless committed.

@@ -6,6 +6,7 @@
 #include "History.h"
 #include "ResultCounts.h"
 #include "SearchKeyFormat.h"
+#include "SqliteBackend.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ void Connection::open() {
                            "denetleyin")
                 .arg(fileName_),
             db_.lastError().text());
-    sqlite3_busy_handler(handle(), &Connection::onBusy, this);
+    sqlite3_busy_handler(driverHandle(), &Connection::onBusy, this);
     QSqlQuery q(db_);
     // Reading the schema proves the file really is a database (a damaged one fails here, before any write),
     // and tells a Kelvora catalogue from any other SQLite file, which is closed again untouched: switching
@@ -169,8 +170,8 @@ void Connection::open() {
     q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     q.finish();
     try {
-        FullTextIndex::ensure(handle()); // a catalogue made before the index gets it here, once
-        History::ensure(handle());       // and the history tables, empty
+        FullTextIndex::ensure(driverHandle()); // a catalogue made before the index gets it here, once
+        History::ensure(driverHandle());       // and the history tables, empty
     } catch (const DatabaseError& e) {
         db_.close();
         throw DatabaseError(QStringLiteral("%1 için metin dizini oluşturulamadı: %2. Dosyanın yazılabilir "
@@ -178,8 +179,8 @@ void Connection::open() {
                                 .arg(fileName_, e.message()));
     }
     try {
-        ResultCounts::ensure(handle());    // and its row counts, also once
-        SearchKeyFormat::ensure(handle()); // keys of an older rule rewritten in alphabet order, once
+        ResultCounts::ensure(driverHandle());    // and its row counts, also once
+        SearchKeyFormat::ensure(driverHandle()); // keys of an older rule rewritten in alphabet order, once
     } catch (const DatabaseError& e) {
         db_.close();
         throw DatabaseError(
@@ -192,6 +193,7 @@ void Connection::open() {
     wal_ = fileId(openedPath_ + QStringLiteral("-wal"));
     shm_ = fileId(openedPath_ + QStringLiteral("-shm"));
     CatalogueFiles::opened(openedPath_);
+    backend_ = std::make_unique<SqliteBackend>(driverHandle());
 }
 
 Connection::FileId Connection::fileId(const QString& path) {
@@ -223,8 +225,9 @@ void Connection::close() {
         return;
     // Copying a log that is no longer on disk into the database would undo other programs' saves.
     if (!logFilesOnDisk())
-        if (sqlite3* db = handle())
+        if (sqlite3* db = driverHandle())
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    backend_.reset();
     db_.close();
     CatalogueFiles::closed(openedPath_);
     openedPath_.clear();
@@ -235,7 +238,18 @@ bool Connection::isOpen() const {
     return db_.isValid() && db_.isOpen();
 }
 
+Backend& Connection::backend() {
+    if (!backend_ || !isOpen())
+        throw DatabaseError(QStringLiteral("Katalog açık değil. Programı DATA.tnv dosyasının bulunduğu "
+                                           "klasörde yeniden başlatın"));
+    return *backend_;
+}
+
 sqlite3* Connection::handle() const {
+    return backend_ && isOpen() ? SqliteBackend::handleOf(*backend_) : nullptr;
+}
+
+sqlite3* Connection::driverHandle() const {
     if (!isOpen())
         return nullptr;
     const QVariant v = db_.driver()->handle();

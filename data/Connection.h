@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class Backend;
 struct sqlite3;
 
 // The program's one database connection (the login window's ADOConnection1): DATA.tnv in the
@@ -29,7 +31,12 @@ public:
     bool isOpen() const;
 
     QSqlDatabase& db() { return db_; }
-    sqlite3* handle() const; // the raw handle for the hot paths; nullptr while closed
+    // The engine the record sets read and write through; valid while open. Throws DatabaseError, saying
+    // what to do, while closed.
+    Backend& backend();
+    // The raw SQLite handle, for the modules only SQLite has (full-text index, kept counts, backup);
+    // nullptr while closed.
+    sqlite3* handle() const;
 
     static constexpr int BusyTimeoutMs = 5000;
     static constexpr int BusyStepMs = 20;
@@ -66,11 +73,14 @@ private:
     };
     static FileId fileId(const QString& path);
     bool logFilesOnDisk() const;
+    sqlite3* driverHandle() const;
 
     QString name_;
     QString fileName_;
     QString connectionName_;
     QSqlDatabase db_;
+    // Made at open for the engine the catalogue is kept in (SQLite here), dropped at close.
+    std::unique_ptr<Backend> backend_;
     QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;

@@ -3,14 +3,12 @@
 #include "FullTextIndex.h"
 #include "RecordValues.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "TurkishText.h"
 
-#include <sqlite3.h>
-
-using RecordValues::quoted;
-
 namespace {
-QString upsertStatement(const TableDef& t) {
+QString upsertStatement(const Backend& b, const TableDef& t) {
+    const auto quoted = [&b](const QString& name) { return b.quote(name); };
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")}, sets;
     for (const QString& f : t.searchFields) {
         cols << quoted(f);
@@ -25,22 +23,22 @@ QString upsertStatement(const TableDef& t) {
 }
 } // namespace
 
-DerivedKeys::DerivedKeys(sqlite3* db, const TableDef& table) : db_(db), table_(table) {
+DerivedKeys::DerivedKeys(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {
     if (!table.searchFields.isEmpty())
-        upsert_ = SqliteStatement(db, upsertStatement(table));
+        upsert_ = backend.prepare(upsertStatement(backend, table));
     Q_ASSERT(!FullTextIndex::covers(table) ||
              FullTextIndex::textFields(table).mid(0, table.searchFields.size()) == table.searchFields);
 }
 
 void DerivedKeys::write(qint64 id, const QStringList& names) {
-    if (!upsert_.isValid())
+    if (!upsert_)
         return;
-    upsert_.reset();
-    upsert_.bindInt(1, id);
+    upsert_->reset();
+    upsert_->bindInt(1, id);
     for (int i = 0; i < table_.searchFields.size(); ++i)
-        upsert_.bindText(i + 2, TurkishText::searchKey(names.value(i)));
-    upsert_.run();
-    upsert_.reset();
+        upsert_->bindText(i + 2, TurkishText::searchKey(names.value(i)));
+    upsert_->run();
+    upsert_->reset();
 }
 
 void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
@@ -61,10 +59,17 @@ void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
 void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
     // The name fields lead the text fields in both catalogues (FullTextIndex::textFields).
     write(id, texts.mid(0, table_.searchFields.size()));
-    if (!FullTextIndex::covers(table_))
+    if (FullTextIndex::covers(table_))
+        writeFullText(id, texts);
+}
+
+// The one place that knows the full-text index is SQLite's: another engine keeps no such index here.
+void DerivedKeys::writeFullText(qint64 id, const QStringList& texts) {
+    sqlite3* db = SqliteBackend::handleOf(backend_);
+    if (!db)
         return;
     if (!fullText_) // prepared at first use: writers of name keys alone need no index
-        fullText_.emplace(db_, table_);
+        fullText_.emplace(db, table_);
     fullText_->write(id, texts);
 }
 
@@ -80,68 +85,59 @@ QStringList DerivedKeys::names(const TableDef& table, const QVariantList& record
     return out;
 }
 
-DerivedKeys::Report DerivedKeys::check(sqlite3* db, const TableDef& table, bool repair) {
+DerivedKeys::Report DerivedKeys::check(Backend& db, const TableDef& table, bool repair) {
     Report report;
     if (table.searchFields.isEmpty())
         return report;
+    const auto quoted = [&db](const QString& name) { return db.quote(name); };
     const QString keys = quoted(table.searchTable());
     QStringList names, stored;
     for (const QString& f : table.searchFields) {
         names << QStringLiteral("t.") + quoted(f);
         stored << QStringLiteral("k.") + quoted(f);
     }
+    std::optional<WriteTransaction> transaction;
     if (repair)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
-        DerivedKeys keeper(db, table);
-        // One pass over the table joined with its keys: the fold is ours (Turkish rules), not SQL's.
-        SqliteStatement rows(
-            db,
-            QStringLiteral("SELECT t.Id, k.Id, %1, %2 FROM %3 t LEFT JOIN %4 k ON k.Id = t.Id")
-                .arg(names.join(QLatin1Char(',')), stored.join(QLatin1Char(',')), quoted(table.name), keys));
-        const int n = static_cast<int>(table.searchFields.size());
-        std::vector<std::pair<qint64, QStringList>> fixes;
-        while (rows.step()) {
-            const qint64 id = rows.columnInt(0);
-            QStringList rowNames;
-            bool differs = false;
-            for (int i = 0; i < n; ++i) {
-                rowNames << rows.column(2 + i, true).toString();
-                if (TurkishText::searchKey(rowNames.last()) != rows.column(2 + n + i, true).toString())
-                    differs = true;
-            }
-            if (rows.column(1, false).isNull())
-                ++report.missing;
-            else if (differs)
-                ++report.wrong;
-            else
-                continue;
-            if (repair)
-                fixes.emplace_back(id, rowNames);
+        transaction.emplace(db);
+    DerivedKeys keeper(db, table);
+    // One pass over the table joined with its keys: the fold is ours (Turkish rules), not SQL's.
+    const auto rows = db.prepare(
+        QStringLiteral("SELECT t.Id, k.Id, %1, %2 FROM %3 t LEFT JOIN %4 k ON k.Id = t.Id")
+            .arg(names.join(QLatin1Char(',')), stored.join(QLatin1Char(',')), quoted(table.name), keys));
+    const int n = static_cast<int>(table.searchFields.size());
+    std::vector<std::pair<qint64, QStringList>> fixes;
+    while (rows->step()) {
+        const qint64 id = rows->columnInt(0);
+        QStringList rowNames;
+        bool differs = false;
+        for (int i = 0; i < n; ++i) {
+            rowNames << rows->column(2 + i, true).toString();
+            if (TurkishText::searchKey(rowNames.last()) != rows->column(2 + n + i, true).toString())
+                differs = true;
         }
-        rows.reset();
-        for (const auto& [id, rowNames] : fixes)
-            keeper.write(id, rowNames);
-        SqliteStatement orphans(
-            db, QStringLiteral(
-                    "SELECT count(*) FROM %1 k WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = k.Id)")
-                    .arg(keys, quoted(table.name)));
-        if (orphans.step())
-            report.orphaned = orphans.columnInt(0);
-        orphans.reset();
-        if (repair && report.orphaned > 0) {
-            SqliteStatement drop(db,
-                                 QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE "
-                                                "t.Id = %1.Id)")
-                                     .arg(keys, quoted(table.name)));
-            drop.run();
-        }
+        if (rows->column(1, false).isNull())
+            ++report.missing;
+        else if (differs)
+            ++report.wrong;
+        else
+            continue;
         if (repair)
-            SqliteStatement::exec(db, "COMMIT");
-    } catch (...) {
-        if (repair)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+            fixes.emplace_back(id, rowNames);
     }
+    rows->reset();
+    for (const auto& [id, rowNames] : fixes)
+        keeper.write(id, rowNames);
+    const auto orphans = db.prepare(
+        QStringLiteral("SELECT count(*) FROM %1 k WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = k.Id)")
+            .arg(keys, quoted(table.name)));
+    if (orphans->step())
+        report.orphaned = orphans->columnInt(0);
+    orphans->reset();
+    if (repair && report.orphaned > 0)
+        db.prepare(QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = %1.Id)")
+                       .arg(keys, quoted(table.name)))
+            ->run();
+    if (transaction)
+        transaction->commit();
     return report;
 }

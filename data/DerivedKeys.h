@@ -1,26 +1,28 @@
 #pragma once
 
+#include "Backend.h"
 #include "FullTextIndex.h"
-#include "SqliteStatement.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 struct TableDef;
-struct sqlite3;
 
 // The one keeper of what is derived from a record and stored beside it: the Turkish-folded search keys of
 // its name fields (the "...Arama" table) and, from a whole record, its full-text index row. Every writer —
 // record sets, the generator, the Jet import, the demo, the repair — writes through it, inside the writer's
 // own transaction, so whatever is derived next is added here once and lands atomically with the record.
-// Rows deleted from the table lose their keys by trigger. The history entry is not derived from the record
-// but from the change (the values it replaces): RecordWriter writes it (History) in the same transaction.
+// Rows deleted from the table lose their keys by trigger. The search keys go through any backend; the
+// full-text index is SQLite's own (FTS5) and is written only where SQLite stands behind it. The history entry
+// is not derived from the record but from the change (the values it replaces): RecordWriter writes it
+// (History) in the same transaction.
 class DerivedKeys {
 public:
     // Prepares the statements once, for many records; a table without name fields keeps nothing.
-    DerivedKeys(sqlite3* db, const TableDef& table);
+    DerivedKeys(Backend& backend, const TableDef& table);
 
     // The derived rows of one record, from its name fields in the table's searchFields order.
     void write(qint64 id, const QStringList& names);
@@ -41,11 +43,13 @@ public:
         qint64 orphaned = 0;
         bool sound() const { return missing == 0 && wrong == 0 && orphaned == 0; }
     };
-    static Report check(sqlite3* db, const TableDef& table, bool repair);
+    static Report check(Backend& backend, const TableDef& table, bool repair);
 
 private:
-    sqlite3* db_;
+    void writeFullText(qint64 id, const QStringList& texts);
+
+    Backend& backend_;
     const TableDef& table_;
-    SqliteStatement upsert_;
-    std::optional<FullTextIndex::Writer> fullText_; // the catalogues' tables only
+    std::unique_ptr<BackendStatement> upsert_;
+    std::optional<FullTextIndex::Writer> fullText_; // the catalogues' tables only, on SQLite
 };

@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "Backend.h"
 #include "RecordValues.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
@@ -78,7 +79,7 @@ struct Entry {
 const QString EntryColumns =
     QStringLiteral("Id, Islem, Zaman, Kullanici, Oturum, GeriAlinan, Alanlar, Degerler, KayitId");
 
-Entry readEntry(const SqliteStatement& s) {
+Entry readEntry(const BackendStatement& s) {
     Entry e;
     e.id = s.columnInt(0);
     e.step = stepOf(s.column(1, true).toString());
@@ -160,27 +161,27 @@ void History::setRecording(bool on) {
     recording = on;
 }
 
-History::History(sqlite3* db, const TableDef& table) : db_(db), table_(table) {}
+History::History(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {}
 
 QString History::pictureRef(const QVariant& picture) {
     if (picture.isNull())
         return {};
     const QByteArray bytes = picture.toByteArray();
     const QString ref = contentRef(bytes);
-    SqliteStatement s(db_,
-                      QStringLiteral("INSERT OR IGNORE INTO \"GecmisResim\" (Ozet, Veri) VALUES (?, ?)"));
-    s.bindText(1, ref);
-    s.bind(2, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
-    s.run();
+    const auto s = backend_.prepare(QStringLiteral(
+        "INSERT INTO \"GecmisResim\" (Ozet, Veri) VALUES (?, ?) ON CONFLICT (Ozet) DO NOTHING"));
+    s->bindText(1, ref);
+    s->bind(2, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
+    s->run();
     return ref;
 }
 
 QVariant History::pictureBytes(const QString& ref) {
-    SqliteStatement s(db_, QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
-    s.bindText(1, ref);
-    if (!s.step())
+    const auto s = backend_.prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
+    s->bindText(1, ref);
+    if (!s->step())
         return {};
-    QVariant v = s.column(0, false);
+    QVariant v = s->column(0, false);
     return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toByteArray());
 }
 
@@ -213,22 +214,23 @@ void History::add(qint64 id, Step step, const QList<int>& fields, const QVariant
         names.append(table_.fields[i].name);
     QString picture;
     const QString values = fields.isEmpty() ? QString() : encode(fields, earlier, true, &picture);
-    SqliteStatement s(db_, QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
-                                          "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    s.bindText(1, table_.name);
-    s.bindInt(2, id);
-    s.bindText(3, stepName(step));
-    s.bindText(4, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    s.bindText(5, user());
-    s.bindText(6, session());
-    s.bind(7, undoing ? QVariant(undoing) : QVariant());
-    s.bindText(8, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
-    s.bind(9, values.isEmpty() ? QVariant() : QVariant(values));
-    s.bind(10, picture.isEmpty() ? QVariant() : QVariant(picture));
-    s.bind(11,
-           writtenFields.isEmpty() ? QVariant() : QVariant(encode(writtenFields, written, false, nullptr)));
-    s.run();
+    const auto s =
+        backend_.prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
+                                        "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    s->bindText(1, table_.name);
+    s->bindInt(2, id);
+    s->bindText(3, stepName(step));
+    s->bindText(4, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    s->bindText(5, user());
+    s->bindText(6, session());
+    s->bind(7, undoing ? QVariant(undoing) : QVariant());
+    s->bindText(8, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
+    s->bind(9, values.isEmpty() ? QVariant() : QVariant(values));
+    s->bind(10, picture.isEmpty() ? QVariant() : QVariant(picture));
+    s->bind(11,
+            writtenFields.isEmpty() ? QVariant() : QVariant(encode(writtenFields, written, false, nullptr)));
+    s->run();
 }
 
 namespace {
@@ -259,14 +261,15 @@ void History::deleted(qint64 id, const QVariantList& record) {
 }
 
 History::Written History::written(qint64 entry, const QVariantList& current) {
-    SqliteStatement s(db_, QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
-    s.bindInt(1, entry);
+    const auto s =
+        backend_.prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
+    s->bindInt(1, entry);
     Written w;
-    if (!s.step())
+    if (!s->step())
         return w;
-    w.id = s.columnInt(0);
-    w.step = stepOf(s.column(1, true).toString());
-    const QJsonObject values = QJsonDocument::fromJson(s.column(2, true).toString().toUtf8()).object();
+    w.id = s->columnInt(0);
+    w.step = stepOf(s->column(1, true).toString());
+    const QJsonObject values = QJsonDocument::fromJson(s->column(2, true).toString().toUtf8()).object();
     for (int i = 0; i < table_.fields.size(); ++i) {
         const FieldDef& f = table_.fields[i];
         w.values << current.value(i);
@@ -285,11 +288,12 @@ History::Written History::written(qint64 entry, const QVariantList& current) {
 }
 
 QVariantList History::stored(qint64 id, bool& found) {
-    SqliteStatement s(db_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                               .arg(RecordValues::columnList(table_), RecordValues::quoted(table_.name)));
-    s.bindInt(1, id);
-    found = s.step();
-    return found ? RecordValues::read(s, table_) : QVariantList();
+    const auto s =
+        backend_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                             .arg(RecordValues::columnList(backend_, table_), backend_.quote(table_.name)));
+    s->bindInt(1, id);
+    found = s->step();
+    return found ? RecordValues::read(*s, table_) : QVariantList();
 }
 
 QList<History::Version> History::versions(qint64 id) {
@@ -297,13 +301,14 @@ QList<History::Version> History::versions(qint64 id) {
     QVariantList state = stored(id, found);
     QList<Entry> entries;
     {
-        SqliteStatement s(db_, QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
-                                              "ORDER BY Id DESC")
-                                   .arg(EntryColumns));
-        s.bindText(1, table_.name);
-        s.bindInt(2, id);
-        while (s.step())
-            entries << readEntry(s);
+        const auto s =
+            backend_.prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
+                                            "ORDER BY Id DESC")
+                                 .arg(EntryColumns));
+        s->bindText(1, table_.name);
+        s->bindInt(2, id);
+        while (s->step())
+            entries << readEntry(*s);
     }
     // Earlier values as the record set reads them: text as text, pictures as their bytes.
     auto apply = [&](QVariantList base, const Entry& e) {
@@ -357,12 +362,12 @@ QList<History::Version> History::versions(qint64 id) {
 }
 
 History::Version History::version(qint64 entry) {
-    SqliteStatement s(db_, QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
-    s.bindInt(1, entry);
-    if (!s.step())
+    const auto s = backend_.prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
+    s->bindInt(1, entry);
+    if (!s->step())
         return {};
-    const qint64 id = s.columnInt(0);
-    s.reset();
+    const qint64 id = s->columnInt(0);
+    s->reset();
     for (const Version& v : versions(id))
         if (v.entry == entry)
             return v;
@@ -370,22 +375,22 @@ History::Version History::version(qint64 entry) {
 }
 
 QList<History::Deleted> History::deletedRecords(int limit) {
-    SqliteStatement s(
-        db_, QStringLiteral(
-                 "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
-                 "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
-                 "AND g.Id = (SELECT max(Id) FROM \"Gecmis\" h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
-                 "ORDER BY g.Id DESC LIMIT ?2")
-                 .arg(EntryColumns, RecordValues::quoted(table_.name)));
-    s.bindText(1, table_.name);
-    s.bindInt(2, limit);
+    const auto s = backend_.prepare(
+        QStringLiteral(
+            "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
+            "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
+            "AND g.Id = (SELECT max(Id) FROM \"Gecmis\" h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
+            "ORDER BY g.Id DESC LIMIT ?2")
+            .arg(EntryColumns, backend_.quote(table_.name)));
+    s->bindText(1, table_.name);
+    s->bindInt(2, limit);
     QList<Entry> entries;
     QList<qint64> ids;
-    while (s.step()) {
-        entries << readEntry(s);
-        ids << s.columnInt(8);
+    while (s->step()) {
+        entries << readEntry(*s);
+        ids << s->columnInt(8);
     }
-    s.reset();
+    s->reset();
     QList<Deleted> out;
     for (int n = 0; n < entries.size(); ++n) {
         const Entry& e = entries[n];
@@ -407,13 +412,13 @@ QList<History::Deleted> History::deletedRecords(int limit) {
 }
 
 qint64 History::lastUndoable() {
-    SqliteStatement s(db_,
-                      QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
-                                     "AND g.GeriAlinan IS NULL AND NOT EXISTS "
-                                     "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
-    s.bindText(1, session());
-    s.bindText(2, table_.name);
-    return s.step() ? s.columnInt(0) : 0;
+    const auto s = backend_.prepare(
+        QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
+                       "AND g.GeriAlinan IS NULL AND NOT EXISTS "
+                       "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
+    s->bindText(1, session());
+    s->bindText(2, table_.name);
+    return s->step() ? s->columnInt(0) : 0;
 }
 
 qint64 History::prune(sqlite3* db, int keepPerRecord, int keepDays) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class Backend;
 struct TableDef;
 struct sqlite3;
 
@@ -72,7 +73,8 @@ public:
     // Off only for measuring what the history costs (bench); on by default.
     static void setRecording(bool on);
 
-    History(sqlite3* db, const TableDef& table);
+    // The entries of one table, read and written through backend (the upkeep above is SQLite's own).
+    History(Backend& backend, const TableDef& table);
 
     // Called by RecordWriter inside its transaction. fields are declared field indexes; earlier holds the
     // whole record in declared order (only the listed fields are read from it).
@@ -115,6 +117,6 @@ private:
     QString pictureRef(const QVariant& picture);
     QVariant pictureBytes(const QString& ref);
 
-    sqlite3* db_;
+    Backend& backend_;
     const TableDef& table_;
 };

@@ -1,5 +1,6 @@
 #include "HistoryRestore.h"
 
+#include "Backend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "ReadSnapshot.h"
@@ -7,9 +8,6 @@
 #include "RecordValues.h"
 #include "RecordWriter.h"
 #include "SaveConflict.h"
-#include "SqliteStatement.h"
-
-#include <sqlite3.h>
 
 namespace {
 int fieldIndex(const TableDef& t, const QString& name) {
@@ -25,35 +23,30 @@ const TableDef& tableOf(RecordSet& records) {
     return *records.table();
 }
 
-sqlite3* writable(RecordSet& records) {
+Backend& writable(RecordSet& records) {
     if (records.isEditing())
         throw DatabaseError(
             QStringLiteral("Kaydedilmemiş bir değişiklik var. Önce \"Kaydet\" ya da \"İptal\" "
                            "ile bitirin, sonra yeniden deneyin"));
     ReadSnapshot::end(records.connection());
     records.connection().ensureLogFilesOnDisk();
-    return records.connection().handle();
+    return records.connection().backend();
 }
 
 // An update under the save rules, asking the resolver about each conflict until it is written or given up.
 void updateResolving(RecordSet& records, ConflictResolver* resolver, qint64 id, QVariantList original,
                      QVariantList mine, bool undo) {
     const TableDef& t = tableOf(records);
-    sqlite3* db = writable(records);
+    Backend& db = writable(records);
     for (;;) {
         try {
             bool differs = false;
             for (int i = 1; i < t.fields.size(); ++i)
                 differs = differs || !RecordValues::same(original.value(i), mine.value(i));
             if (!differs && undo) { // all taken back from the other writer: the undo is done all the same
-                SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-                try {
-                    History(db, t).unchanged(id);
-                    SqliteStatement::exec(db, "COMMIT");
-                } catch (...) {
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                    throw;
-                }
+                WriteTransaction transaction(db);
+                History(db, t).unchanged(id);
+                transaction.commit();
                 return;
             }
             RecordWriter(db, t).update(id, original, mine);
@@ -87,7 +80,7 @@ void updateResolving(RecordSet& records, ConflictResolver* resolver, qint64 id, 
 void removeResolving(RecordSet& records, ConflictResolver* resolver, qint64 id, const QVariantList& made,
                      const QVariantList& now) {
     const TableDef& t = tableOf(records);
-    sqlite3* db = writable(records);
+    Backend& db = writable(records);
     QList<FieldConflict> fields;
     for (int i = 1; i < t.fields.size(); ++i)
         if (!RecordValues::same(made.value(i), now.value(i)))
@@ -100,12 +93,12 @@ void removeResolving(RecordSet& records, ConflictResolver* resolver, qint64 id, 
     RecordWriter(db, t).remove(id);
 }
 
-QVariantList stored(sqlite3* db, const TableDef& t, qint64 id, bool& found) {
-    SqliteStatement s(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                              .arg(RecordValues::columnList(t), RecordValues::quoted(t.name)));
-    s.bindInt(1, id);
-    found = s.step();
-    return found ? RecordValues::read(s, t) : QVariantList();
+QVariantList stored(Backend& db, const TableDef& t, qint64 id, bool& found) {
+    const auto s = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                                  .arg(RecordValues::columnList(db, t), db.quote(t.name)));
+    s->bindInt(1, id);
+    found = s->step();
+    return found ? RecordValues::read(*s, t) : QVariantList();
 }
 
 void showRecord(RecordSet& records, qint64 id) {
@@ -117,7 +110,7 @@ void showRecord(RecordSet& records, qint64 id) {
 
 qint64 HistoryRestore::undoLast(RecordSet& records, ConflictResolver* resolver) {
     const TableDef& t = tableOf(records);
-    sqlite3* db = writable(records);
+    Backend& db = writable(records);
     History history(db, t);
     const qint64 entry = history.lastUndoable();
     if (entry == 0)

@@ -6,8 +6,6 @@
 #include "Schema.h"
 #include "TurkishText.h"
 
-using RecordValues::quoted;
-
 bool KeyQuery::understand(const QString& text) {
     if (!parsedOnce_ || text != text_) {
         parsedOnce_ = true;
@@ -18,20 +16,17 @@ bool KeyQuery::understand(const QString& text) {
     return understood_;
 }
 
-void KeyQuery::prepare(sqlite3* db) {
+void KeyQuery::prepare(Backend& backend) {
     const TableDef* table = parsed_.table;
-    if (db == db_ && table == checked_)
+    if (&backend == backend_ && backend.serial() == serial_ && table == checked_)
         return;
-    db_ = nullptr;
+    backend_ = nullptr;
     checked_ = nullptr;
-    readRow_ = SqliteStatement();
+    readRow_.reset();
     statements_.clear();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
-    SqliteStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table->name)));
-    QStringList present;
-    while (info.step())
-        present << info.column(1, true).toString();
+    const QStringList present = backend.columns(table->name);
     if (present.isEmpty())
         throw DatabaseError(QStringLiteral("Veritabanında %1 tablosu yok. DATA.tnv bir Kelvora kataloğu "
                                            "olmayabilir")
@@ -40,25 +35,24 @@ void KeyQuery::prepare(sqlite3* db) {
         if (!present.contains(f.name, Qt::CaseInsensitive))
             throw DatabaseError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table->name, f.name));
 
-    SqliteStatement counts(db,
-                           QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    counts.bindText(1, ResultCounts::tableName());
-    counts_ = counts.step();
-    readRow_ = SqliteStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                                       .arg(RecordValues::columnList(*table), quoted(table->name)));
-    db_ = db;
+    counts_ = backend.hasTable(ResultCounts::tableName());
+    readRow_ =
+        backend.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                            .arg(RecordValues::columnList(backend, *table), backend.quote(table->name)));
+    backend_ = &backend;
+    serial_ = backend.serial();
     checked_ = table;
 }
 
-SqliteStatement& KeyQuery::statement(const QString& sql) {
+BackendStatement& KeyQuery::statement(const QString& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end())
-        it = statements_.emplace(sql, SqliteStatement(db_, sql)).first;
-    it->second.reset();
-    return it->second;
+        it = statements_.emplace(sql, backend_->prepare(sql)).first;
+    it->second->reset();
+    return *it->second;
 }
 
-void KeyQuery::bindRange(SqliteStatement& s) {
+void KeyQuery::bindRange(BackendStatement& s) {
     s.bindInt(1, bound_);
     if (prefixed()) {
         s.bindText(2, from_);
@@ -67,16 +61,15 @@ void KeyQuery::bindRange(SqliteStatement& s) {
 }
 
 // The rows of the result: the whole table by Id, or a range on the folded key's index.
-static QString source(const QueryText& q) {
+static QString source(const Backend& b, const QueryText& q) {
     if (q.prefixField.isEmpty())
-        return QStringLiteral("FROM %1 WHERE Id <= ?1").arg(quoted(q.table->name));
+        return QStringLiteral("FROM %1 WHERE Id <= ?1").arg(b.quote(q.table->name));
     return QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3 AND Id <= ?1")
-        .arg(quoted(q.table->searchTable()), quoted(q.prefixField));
+        .arg(b.quote(q.table->searchTable()), b.quote(q.prefixField));
 }
 
 qint64 KeyQuery::start(const QString& prefix) {
-    SqliteStatement& top =
-        statement(QStringLiteral("SELECT max(Id) FROM %1").arg(quoted(parsed_.table->name)));
+    BackendStatement& top = statement(QStringLiteral("SELECT max(Id) FROM %1").arg(q(parsed_.table->name)));
     bound_ = top.step() ? top.columnInt(0) : 0;
     top.reset();
     from_ = TurkishText::searchKey(prefix);
@@ -84,10 +77,10 @@ qint64 KeyQuery::start(const QString& prefix) {
     qint64 count = 0;
     if (counts_ && (!prefixed() || ResultCounts::counted(from_))) {
         // Kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits.
-        SqliteStatement& s =
+        BackendStatement& s =
             statement(QStringLiteral("SELECT Sayi FROM %1 WHERE Tablo = ?1 AND Alan = ?2 AND "
                                      "Onek = ?3")
-                          .arg(quoted(ResultCounts::tableName())));
+                          .arg(q(ResultCounts::tableName())));
         s.bindText(1, parsed_.table->name);
         s.bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
         s.bindText(3, prefixed() ? from_ : QStringLiteral(""));
@@ -96,7 +89,7 @@ qint64 KeyQuery::start(const QString& prefix) {
         return count;
     }
     // A longer prefix matches few keys: counted on the index.
-    SqliteStatement& s = statement(QStringLiteral("SELECT count(*) ") + source(parsed_));
+    BackendStatement& s = statement(QStringLiteral("SELECT count(*) ") + source(*backend_, parsed_));
     bindRange(s);
     count = s.step() ? s.columnInt(0) : 0;
     s.reset();
@@ -104,18 +97,18 @@ qint64 KeyQuery::start(const QString& prefix) {
 }
 
 std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 skip, int limit) {
-    const QString f = quoted(parsed_.prefixField);
+    const QString f = q(parsed_.prefixField);
     const QLatin1StringView dir = forward ? QLatin1StringView("") : QLatin1StringView(" DESC");
     const QLatin1StringView beyond = forward ? QLatin1StringView(">") : QLatin1StringView("<");
     QString sql = (prefixed() ? QStringLiteral("SELECT %1, Id ").arg(f) : QStringLiteral("SELECT Id ")) +
-                  source(parsed_);
+                  source(*backend_, parsed_);
     if (from)
         sql += prefixed() ? QStringLiteral(" AND (%1, Id) %2 (?5, ?4)").arg(f, beyond)
                           : QStringLiteral(" AND Id %1 ?4").arg(beyond);
     sql += prefixed() ? QStringLiteral(" ORDER BY %1%2, Id%2").arg(f, dir)
                       : QStringLiteral(" ORDER BY Id%1").arg(dir);
     sql += QStringLiteral(" LIMIT ?6 OFFSET ?7");
-    SqliteStatement& s = statement(sql);
+    BackendStatement& s = statement(sql);
     bindRange(s);
     if (from) {
         s.bindInt(4, from->id);
@@ -134,9 +127,9 @@ std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 
 }
 
 qint64 KeyQuery::rank(const Key& key) {
-    const QString f = quoted(parsed_.prefixField);
-    SqliteStatement& s = statement(
-        QStringLiteral("SELECT count(*) ") + source(parsed_) +
+    const QString f = q(parsed_.prefixField);
+    BackendStatement& s = statement(
+        QStringLiteral("SELECT count(*) ") + source(*backend_, parsed_) +
         (prefixed() ? QStringLiteral(" AND (%1, Id) < (?5, ?4)").arg(f) : QStringLiteral(" AND Id < ?4")));
     bindRange(s);
     s.bindInt(4, key.id);
@@ -148,16 +141,16 @@ qint64 KeyQuery::rank(const Key& key) {
 }
 
 bool KeyQuery::find(const QString& field, const QVariant& value, Key& out) {
-    const QString f = quoted(parsed_.prefixField);
+    const QString f = q(parsed_.prefixField);
     const QString sql =
         prefixed()
             ? QStringLiteral(
                   "SELECT k.%1, k.Id FROM %2 k JOIN %3 t ON t.Id = k.Id WHERE t.%4 = ?4 AND k.%1 >= ?2 "
                   "AND k.%1 < ?3 AND k.Id <= ?1 ORDER BY k.%1, k.Id LIMIT 1")
-                  .arg(f, quoted(parsed_.table->searchTable()), quoted(parsed_.table->name), quoted(field))
+                  .arg(f, q(parsed_.table->searchTable()), q(parsed_.table->name), q(field))
             : QStringLiteral("SELECT Id %1 AND %2 = ?4 ORDER BY Id LIMIT 1")
-                  .arg(source(parsed_), quoted(field));
-    SqliteStatement& s = statement(sql);
+                  .arg(source(*backend_, parsed_), q(field));
+    BackendStatement& s = statement(sql);
     bindRange(s);
     s.bind(4, value);
     const bool found = s.step();
@@ -169,8 +162,8 @@ bool KeyQuery::find(const QString& field, const QVariant& value, Key& out) {
 
 bool KeyQuery::findAmong(const std::vector<qint64>& ids, const QString& field, const QVariant& value,
                          qint64& out) {
-    SqliteStatement& s = statement(QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?1 AND %2 = ?2")
-                                       .arg(quoted(parsed_.table->name), quoted(field)));
+    BackendStatement& s = statement(
+        QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?1 AND %2 = ?2").arg(q(parsed_.table->name), q(field)));
     for (const qint64 id : ids) {
         s.reset();
         s.bindInt(1, id);
@@ -186,11 +179,11 @@ bool KeyQuery::findAmong(const std::vector<qint64>& ids, const QString& field, c
 }
 
 bool KeyQuery::readRecord(qint64 id, QVariantList& out) {
-    readRow_.reset();
-    readRow_.bindInt(1, id);
-    const bool found = readRow_.step();
+    readRow_->reset();
+    readRow_->bindInt(1, id);
+    const bool found = readRow_->step();
     if (found)
-        out = RecordValues::read(readRow_, *checked_);
-    readRow_.reset();
+        out = RecordValues::read(*readRow_, *checked_);
+    readRow_->reset();
     return found;
 }

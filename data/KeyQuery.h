@@ -1,15 +1,14 @@
 #pragma once
 
+#include "Backend.h"
 #include "QueryText.h"
-#include "SqliteStatement.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <map>
+#include <memory>
 #include <vector>
-
-struct sqlite3;
 
 // What a record set reads with: its query text understood once, and the statements that read the
 // result's keys a page at a time, its size and one record by key. The result is the rows the query
@@ -29,9 +28,9 @@ public:
     const QString& error() const { return error_; }
     const QueryText& query() const { return parsed_; }
 
-    // Checks the table's declared fields in the file and prepares the statements, when db or the table
-    // changed since the last time. Throws DatabaseError naming a missing table or field.
-    void prepare(sqlite3* db);
+    // Checks the table's declared fields in the catalogue and prepares the statements, when the backend
+    // or the table changed since the last time. Throws DatabaseError naming a missing table or field.
+    void prepare(Backend& backend);
 
     // Fixes the result: the prefix searched (unused without a prefix filter) and the largest Id now
     // stored. Returns the number of rows in it, from the kept counts where they serve.
@@ -50,8 +49,9 @@ public:
 
 private:
     bool prefixed() const { return !parsed_.prefixField.isEmpty(); }
-    SqliteStatement& statement(const QString& sql); // prepared once per text and handle
-    void bindRange(SqliteStatement& s);             // ?1 bound, ?2 and ?3 the prefix range
+    BackendStatement& statement(const QString& sql); // prepared once per text and backend
+    void bindRange(BackendStatement& s);             // ?1 bound, ?2 and ?3 the prefix range
+    QString q(const QString& name) const { return backend_->quote(name); }
 
     bool parsedOnce_ = false;
     QString text_;
@@ -59,11 +59,12 @@ private:
     QString error_;
     QueryText parsed_;
 
-    sqlite3* db_ = nullptr;             // the handle the statements below belong to
-    const TableDef* checked_ = nullptr; // their table, whose fields were found in the file
-    bool counts_ = false;               // the file keeps result counts (ResultCounts)
-    SqliteStatement readRow_;           // all declared fields of one record, by Id
-    std::map<QString, SqliteStatement> statements_;
+    Backend* backend_ = nullptr;                // the backend the statements below belong to
+    quint64 serial_ = 0;                        // and its serial, as a closed backend's address may be reused
+    const TableDef* checked_ = nullptr;         // their table, whose fields were found in the catalogue
+    bool counts_ = false;                       // the catalogue keeps result counts (ResultCounts)
+    std::unique_ptr<BackendStatement> readRow_; // all declared fields of one record, by Id
+    std::map<QString, std::unique_ptr<BackendStatement>> statements_;
 
     qint64 bound_ = 0;  // the largest Id in the result
     QString from_, to_; // the folded prefix range

@@ -2,7 +2,7 @@
 
 class Connection;
 
-// Holds one read snapshot over a run of moves (a report's walk), so that SQLite takes its read lock once
+// Holds one read snapshot over a run of moves (a report's walk), so that the engine takes its read lock once
 // rather than once per record. A save or delete meanwhile ends the snapshot first (end()) and works as ever.
 class ReadSnapshot {
 public:

@@ -1,5 +1,6 @@
 #include "RecordSet.h"
 
+#include "Backend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "KeyQuery.h"
@@ -7,11 +8,8 @@
 #include "RecordValues.h"
 #include "RecordWriter.h"
 #include "SaveConflict.h"
-#include "SqliteStatement.h"
 
 #include <algorithm>
-
-using RecordValues::quoted;
 
 RecordSet::RecordSet(Connection& connection, QString name)
     : connection_(connection), name_(std::move(name)) {}
@@ -74,7 +72,7 @@ void RecordSet::open() {
         fail(query_->error());
     connection_.open();
     table_ = query_->query().table;
-    query_->prepare(connection_.handle());
+    query_->prepare(connection_.backend());
     // Everything is read before anything changes: a failed open leaves the record set closed. The size,
     // the first keys and the first record come from one read snapshot.
     QVariantList first;
@@ -268,7 +266,7 @@ void RecordSet::edit() {
 void RecordSet::writeRecord() {
     ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    RecordWriter writer(connection_.handle(), *table_);
+    RecordWriter writer(connection_.backend(), *table_);
     if (state_ == DataSetState::Insert) {
         QVariantList stored = writer.insert(buffer_);
         keys_.append(stored.value(0).toLongLong());
@@ -368,7 +366,7 @@ void RecordSet::deleteRecord() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     ReadSnapshot::end(connection_);
     connection_.ensureLogFilesOnDisk();
-    RecordWriter(connection_.handle(), *table_).remove(keys_.at(current_));
+    RecordWriter(connection_.backend(), *table_).remove(keys_.at(current_));
     // A pending edit of the deleted record goes with it.
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -495,7 +493,7 @@ QVariant RecordSet::rowValue(int row, const QString& field) {
         return value(field);
     if (connection_.waitingForLock() && !rows_.holds(row))
         return {}; // a repaint during a wait for the lock: the connection must not be used
-    return rows_.value(connection_.handle(), *table_, keys_, row, fieldIndex(table_, field));
+    return rows_.value(connection_.backend(), *table_, keys_, row, fieldIndex(table_, field));
 }
 
 void RecordSet::invalidateRows() {

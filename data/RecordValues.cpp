@@ -1,23 +1,24 @@
 #include "RecordValues.h"
 
+#include "Backend.h"
 #include "DatabaseError.h"
 #include "Schema.h"
-#include "SqliteStatement.h"
 
 #include <QStringList>
 
 QString RecordValues::quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
-QString RecordValues::columnList(const TableDef& table) {
+QString RecordValues::columnList(const Backend& backend, const TableDef& table) {
     QStringList cols;
     for (const auto& f : table.fields)
-        cols << quoted(f.name);
+        cols << backend.quote(f.name);
     return cols.join(QLatin1Char(','));
 }
 
-QVariantList RecordValues::read(const SqliteStatement& s, const TableDef& table, int first) {
+QVariantList RecordValues::read(const BackendStatement& s, const TableDef& table, int first) {
     QVariantList out;
     out.reserve(table.fields.size());
     for (int i = 0; i < table.fields.size(); ++i) {

@@ -4,17 +4,19 @@
 #include <QVariant>
 #include <QVariantList>
 
-class SqliteStatement;
+class Backend;
+class BackendStatement;
 struct TableDef;
 
 // How a record's values travel between a statement and a record set: in declared field order, text-like
 // fields as strings, pictures as bytes, NULL as an invalid value.
 namespace RecordValues {
+// A name as SQLite spells it (SqliteBackend::quote, and the SQL only SQLite runs).
 QString quoted(const QString& name);
-// The declared fields as a select list ("Id","GenelAdi",...).
-QString columnList(const TableDef& table);
+// The declared fields as a select list ("Id","GenelAdi",...), quoted for backend.
+QString columnList(const Backend& backend, const TableDef& table);
 // One record from the current row of s, starting at column first.
-QVariantList read(const SqliteStatement& s, const TableDef& table, int first = 0);
+QVariantList read(const BackendStatement& s, const TableDef& table, int first = 0);
 // True when a and b hold the same value (NULL differs from an empty text).
 bool same(const QVariant& a, const QVariant& b);
 // Refuses a text longer than its field takes, with a message that says which field and what to do.

@@ -1,39 +1,19 @@
 #include "RecordWriter.h"
 
+#include "Backend.h"
 #include "DerivedKeys.h"
 #include "History.h"
 #include "RecordValues.h"
 #include "SaveConflict.h"
 #include "Schema.h"
-#include "SqliteStatement.h"
 
 #include <QStringList>
-#include <sqlite3.h>
 
-using RecordValues::quoted;
+RecordWriter::RecordWriter(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {}
 
-namespace {
-// One write transaction: BEGIN IMMEDIATE takes the write lock first (waiting up to the busy timeout), so
-// what is read inside it cannot change before the commit.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(sqlite3* db) : db_(db) { SqliteStatement::exec(db, "BEGIN IMMEDIATE"); }
-    ~WriteTransaction() {
-        if (open_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        SqliteStatement::exec(db_, "COMMIT");
-        open_ = false;
-    }
-
-private:
-    sqlite3* db_;
-    bool open_ = true;
-};
-} // namespace
-
-RecordWriter::RecordWriter(sqlite3* db, const TableDef& table) : db_(db), table_(table) {}
+QString RecordWriter::q(const QString& name) const {
+    return backend_.quote(name);
+}
 
 QVariantList RecordWriter::insert(const QVariantList& record) {
     QStringList cols, marks;
@@ -42,64 +22,67 @@ QVariantList RecordWriter::insert(const QVariantList& record) {
         if (table_.fields[i].type == FieldType::AutoInc)
             continue;
         RecordValues::checkSize(table_, i, record.value(i));
-        cols << quoted(table_.fields[i].name);
+        cols << q(table_.fields[i].name);
         marks << QStringLiteral("?");
         values << record.value(i);
     }
-    WriteTransaction t(db_);
-    SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                               .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
-                                    marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
+    WriteTransaction t(backend_);
+    const auto s =
+        backend_.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                             .arg(q(table_.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                                  RecordValues::columnList(backend_, table_)));
     for (int i = 0; i < values.size(); ++i)
-        s.bind(i + 1, values[i]);
-    if (!s.step())
+        s->bind(i + 1, values[i]);
+    if (!s->step())
         throw DatabaseError(QStringLiteral("Kayıt eklenemedi. Yeniden deneyin"));
-    const QVariantList stored = RecordValues::read(s, table_);
-    s.run();
-    DerivedKeys(db_, table_).writeRecord(stored.value(0).toLongLong(), stored);
-    History(db_, table_).inserted(stored.value(0).toLongLong(), stored);
+    const QVariantList stored = RecordValues::read(*s, table_);
+    s->run();
+    DerivedKeys(backend_, table_).writeRecord(stored.value(0).toLongLong(), stored);
+    History(backend_, table_).inserted(stored.value(0).toLongLong(), stored);
     t.commit();
     return stored;
 }
 
 QVariantList RecordWriter::readStored(qint64 id, bool& found) {
-    SqliteStatement s(db_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                               .arg(RecordValues::columnList(table_), quoted(table_.name)));
-    s.bindInt(1, id);
-    found = s.step();
-    return found ? RecordValues::read(s, table_) : QVariantList();
+    const auto s = backend_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                                        .arg(RecordValues::columnList(backend_, table_), q(table_.name)));
+    s->bindInt(1, id);
+    found = s->step();
+    return found ? RecordValues::read(*s, table_) : QVariantList();
 }
 
-// UPDATE .. SET the changed fields WHERE Id = ? AND each changed field still holds its read value.
-// The stored value is compared as the record set reads it (text as text, pictures as bytes), so a value
-// some other tool stored with another type still compares equal to what was read from it.
+// UPDATE .. SET the changed fields WHERE Id = ?k AND each changed field still holds its read value.
+// The stored value is compared as the record set reads it (text as text, pictures as bytes; see
+// Backend::holds), so a value some other tool stored with another type still equals what was read from it.
+// Parameters: ?1..?n the new values, ?n+1 the Id, ?n+2..?2n+1 the values read.
 QVariantList RecordWriter::runUpdate(qint64 id, const QList<int>& changed, const QVariantList& original,
                                      const QVariantList& mine, bool& matched) {
+    const int n = static_cast<int>(changed.size());
     QStringList sets, checks;
-    for (int i : changed) {
-        const FieldDef& f = table_.fields[i];
-        sets << quoted(f.name) + QStringLiteral(" = ?");
-        checks << QStringLiteral("CAST(%1 AS %2) IS ?")
-                      .arg(quoted(f.name),
-                           f.type == FieldType::Blob ? QStringLiteral("BLOB") : QStringLiteral("TEXT"));
+    for (int k = 0; k < n; ++k) {
+        const FieldDef& f = table_.fields[changed[k]];
+        sets << QStringLiteral("%1 = ?%2").arg(q(f.name)).arg(k + 1);
+        checks << backend_.holds(f.name, f.type == FieldType::Blob, n + 2 + k);
     }
-    SqliteStatement s(db_, QStringLiteral("UPDATE %1 SET %2 WHERE Id = ? AND %3 RETURNING %4")
-                               .arg(quoted(table_.name), sets.join(QLatin1Char(',')),
-                                    checks.join(QStringLiteral(" AND ")), RecordValues::columnList(table_)));
-    int n = 1;
-    for (int i : changed)
-        s.bind(n++, mine.value(i));
-    s.bindInt(n++, id);
-    for (int i : changed) {
-        // Bound as the type the check casts to: text read from a picture column compares as its bytes.
+    const auto s = backend_.prepare(
+        QStringLiteral("UPDATE %1 SET %2 WHERE Id = ?%3 AND %4 RETURNING %5")
+            .arg(q(table_.name), sets.join(QLatin1Char(',')))
+            .arg(n + 1)
+            .arg(checks.join(QStringLiteral(" AND ")), RecordValues::columnList(backend_, table_)));
+    for (int k = 0; k < n; ++k)
+        s->bind(k + 1, mine.value(changed[k]));
+    s->bindInt(n + 1, id);
+    for (int k = 0; k < n; ++k) {
+        // Bound as the type the check compares as: text read from a picture column compares as its bytes.
+        const int i = changed[k];
         QVariant v = original.value(i);
         if (table_.fields[i].type == FieldType::Blob && !v.isNull() && v.typeId() != QMetaType::QByteArray)
             v = QVariant(v.toString().toUtf8());
-        s.bind(n++, v);
+        s->bind(n + 2 + k, v);
     }
-    matched = s.step();
-    QVariantList stored = matched ? RecordValues::read(s, table_) : QVariantList();
-    s.run();
+    matched = s->step();
+    QVariantList stored = matched ? RecordValues::read(*s, table_) : QVariantList();
+    s->run();
     return stored;
 }
 
@@ -112,7 +95,7 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         RecordValues::checkSize(table_, i, mine.value(i));
         changed << i;
     }
-    WriteTransaction t(db_);
+    WriteTransaction t(backend_);
     bool found = false;
     if (changed.isEmpty()) {
         const QVariantList stored = readStored(id, found);
@@ -126,8 +109,8 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
         bool matched = false;
         const QVariantList stored = runUpdate(id, changed, base, mine, matched);
         if (matched) {
-            DerivedKeys(db_, table_).writeRecord(id, stored);
-            History(db_, table_).changed(id, changed, base, stored); // base: the values just replaced
+            DerivedKeys(backend_, table_).writeRecord(id, stored);
+            History(backend_, table_).changed(id, changed, base, stored); // base: the values just replaced
             t.commit();
             return stored;
         }
@@ -153,15 +136,15 @@ QVariantList RecordWriter::update(qint64 id, const QVariantList& original, const
 }
 
 void RecordWriter::remove(qint64 id) {
-    WriteTransaction t(db_);
+    WriteTransaction t(backend_);
     bool found = false;
     const QVariantList stored = readStored(id, found);
     if (!found)
         return; // deleted meanwhile: nothing to keep, nothing to delete
-    History(db_, table_).deleted(id, stored);
-    SqliteStatement s(db_, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(quoted(table_.name)));
-    s.bindInt(1, id);
-    s.run();
+    History(backend_, table_).deleted(id, stored);
+    const auto s = backend_.prepare(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(q(table_.name)));
+    s->bindInt(1, id);
+    s->run();
     t.commit();
 }
 
@@ -169,28 +152,29 @@ QVariantList RecordWriter::reinsert(qint64 id, const QVariantList& record) {
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")};
     for (int i = 1; i < table_.fields.size(); ++i) {
         RecordValues::checkSize(table_, i, record.value(i));
-        cols << quoted(table_.fields[i].name);
+        cols << q(table_.fields[i].name);
         marks << QStringLiteral("?");
     }
-    WriteTransaction t(db_);
+    WriteTransaction t(backend_);
     bool found = false;
     readStored(id, found);
     if (found)
         throw DatabaseError(QStringLiteral("%1 numaralı kayıt zaten var; geri getirilmedi. Kaydı listeden "
                                            "açıp bakın")
                                 .arg(id));
-    SqliteStatement s(db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                               .arg(quoted(table_.name), cols.join(QLatin1Char(',')),
-                                    marks.join(QLatin1Char(',')), RecordValues::columnList(table_)));
-    s.bindInt(1, id);
+    const auto s =
+        backend_.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                             .arg(q(table_.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                                  RecordValues::columnList(backend_, table_)));
+    s->bindInt(1, id);
     for (int i = 1; i < table_.fields.size(); ++i)
-        s.bind(i + 1, record.value(i));
-    if (!s.step())
+        s->bind(i + 1, record.value(i));
+    if (!s->step())
         throw DatabaseError(QStringLiteral("Kayıt geri getirilemedi. Yeniden deneyin"));
-    const QVariantList stored = RecordValues::read(s, table_);
-    s.run();
-    DerivedKeys(db_, table_).writeRecord(id, stored);
-    History(db_, table_).inserted(id, stored, History::Step::Restore);
+    const QVariantList stored = RecordValues::read(*s, table_);
+    s->run();
+    DerivedKeys(backend_, table_).writeRecord(id, stored);
+    History(backend_, table_).inserted(id, stored, History::Step::Restore);
     t.commit();
     return stored;
 }

@@ -2,8 +2,8 @@
 
 #include <QVariantList>
 
+class Backend;
 struct TableDef;
-struct sqlite3;
 
 // Writes one record at a time, each in its own write transaction together with its derived keys
 // (DerivedKeys) and, for the catalogues, its history entry with the values it replaces (History). An update
@@ -12,7 +12,7 @@ struct sqlite3;
 // changed the same field, or deleted the record, nothing is written and SaveConflict says so.
 class RecordWriter {
 public:
-    RecordWriter(sqlite3* db, const TableDef& table);
+    RecordWriter(Backend& backend, const TableDef& table);
 
     // Inserts record (declared order, Id ignored); returns the record as stored, with its new Id.
     QVariantList insert(const QVariantList& record);
@@ -29,6 +29,8 @@ private:
     QVariantList runUpdate(qint64 id, const QList<int>& changed, const QVariantList& original,
                            const QVariantList& mine, bool& matched);
 
-    sqlite3* db_;
+    QString q(const QString& name) const; // quoted for the backend
+
+    Backend& backend_;
     const TableDef& table_;
 };

@@ -1,14 +1,14 @@
 #include "RowCache.h"
 
+#include "Backend.h"
 #include "RecordValues.h"
 #include "ResultKeys.h"
 #include "Schema.h"
-#include "SqliteStatement.h"
 
 #include <QStringList>
 #include <unordered_map>
 
-QVariant RowCache::value(sqlite3* db, const TableDef& table, ResultKeys& result, int row, int col) {
+QVariant RowCache::value(Backend& backend, const TableDef& table, ResultKeys& result, int row, int col) {
     const int count = result.size();
     if (row < 0 || row >= count || col < 0 || col >= table.fields.size() || table.fields[col].isLarge())
         return {};
@@ -20,17 +20,17 @@ QVariant RowCache::value(sqlite3* db, const TableDef& table, ResultKeys& result,
         const std::vector<qint64> keys = result.at(begin, end);
         QStringList cols, marks;
         for (const auto& f : table.fields)
-            cols << (f.isLarge() ? QStringLiteral("NULL") : RecordValues::quoted(f.name));
+            cols << (f.isLarge() ? QStringLiteral("NULL") : backend.quote(f.name));
         for (int i = begin; i < end; ++i)
             marks << QStringLiteral("?");
-        SqliteStatement s(db, QStringLiteral("SELECT %1 FROM %2 WHERE Id IN (%3)")
-                                  .arg(cols.join(QLatin1Char(',')), RecordValues::quoted(table.name),
-                                       marks.join(QLatin1Char(','))));
+        const auto s = backend.prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE Id IN (%3)")
+                .arg(cols.join(QLatin1Char(',')), backend.quote(table.name), marks.join(QLatin1Char(','))));
         for (int i = begin; i < end; ++i)
-            s.bindInt(i - begin + 1, keys[i - begin]);
+            s->bindInt(i - begin + 1, keys[i - begin]);
         std::unordered_map<qint64, QVariantList> byId;
-        while (s.step())
-            byId.emplace(s.columnInt(0), RecordValues::read(s, table));
+        while (s->step())
+            byId.emplace(s->columnInt(0), RecordValues::read(*s, table));
         std::vector<QVariantList> rows;
         rows.reserve(end - begin);
         for (int i = begin; i < end; ++i) {

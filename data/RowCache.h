@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+class Backend;
 class ResultKeys;
 struct TableDef;
-struct sqlite3;
 
 // The short fields of a result's rows for grids, read a page of rows at a time and kept for a few pages;
 // memos and pictures are never read here.
@@ -16,7 +16,7 @@ public:
     static constexpr int PageSize = 64;
 
     // The field col of row (0-based) of the result whose keys are given; reads its page when needed.
-    QVariant value(sqlite3* db, const TableDef& table, ResultKeys& keys, int row, int col);
+    QVariant value(Backend& backend, const TableDef& table, ResultKeys& keys, int row, int col);
     bool holds(int row) const {
         return row >= 0 && pages_.count(row / PageSize) != 0;
     }                      // read without the disk

@@ -6,6 +6,7 @@
 #include "History.h"
 #include "ResultCounts.h"
 #include "SearchKeyFormat.h"
+#include "SqliteBackend.h"
 #include "TurkishText.h"
 
 #include <QSqlDriver>
@@ -165,5 +166,6 @@ sqlite3* Schema::handle(QSqlDatabase& db) {
 }
 
 void Schema::writeSearchKeys(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& names) {
-    DerivedKeys(handle(db), table).write(id, names);
+    SqliteBackend backend(handle(db));
+    DerivedKeys(backend, table).write(id, names);
 }

@@ -3,6 +3,7 @@
 #include "DerivedKeys.h"
 #include "ResultCounts.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 const char* SearchKeyFormat::markStatement() {
@@ -15,8 +16,9 @@ void SearchKeyFormat::ensure(sqlite3* db) {
     version.reset();
     if (found >= Current)
         return;
+    SqliteBackend backend(db);
     for (const TableDef* t : {&Schema::users(), &Schema::diseases(), &Schema::plants()})
-        DerivedKeys::check(db, *t, true);
+        DerivedKeys::check(backend, *t, true);
     ResultCounts::recount(db);
     SqliteStatement::exec(db, markStatement());
 }

@@ -148,11 +148,6 @@ bool SqliteStatement::step() {
     throw why;
 }
 
-void SqliteStatement::run() {
-    while (step()) {
-    }
-}
-
 int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Backend.h"
 #include "DatabaseError.h"
 
 #include <QByteArray>
@@ -9,29 +10,29 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A prepared statement on the raw SQLite handle, for the record set's hot paths. Errors are thrown as
-// DatabaseError: a Turkish message, the engine's own text in its details.
-class SqliteStatement {
+// A prepared statement on the raw SQLite handle: SqliteBackend's statements, and those of the modules that
+// only SQLite has (full-text index, kept counts). Errors are thrown as DatabaseError: a Turkish message,
+// the engine's own text in its details.
+class SqliteStatement final : public BackendStatement {
 public:
     SqliteStatement() = default;
     SqliteStatement(sqlite3* db, const QString& sql);
-    ~SqliteStatement();
+    ~SqliteStatement() override;
     SqliteStatement(SqliteStatement&& o) noexcept;
     SqliteStatement& operator=(SqliteStatement&& o) noexcept;
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool isValid() const { return stmt_ != nullptr; }
-    void reset();                                // ready to run again, bindings cleared
-    void bind(int index, const QVariant& value); // 1-based
-    void bindText(int index, const QString& text);
-    void bindInt(int index, qint64 value);
-    bool step(); // true while a row is available; throws on error
-    void run();  // steps to the end
+    void reset() override;                                // ready to run again, bindings cleared
+    void bind(int index, const QVariant& value) override; // 1-based
+    void bindText(int index, const QString& text) override;
+    void bindInt(int index, qint64 value) override;
+    bool step() override; // true while a row is available; throws on error
 
-    int columnCount() const;
-    qint64 columnInt(int col) const;
-    QVariant column(int col, bool asText) const; // NULL -> invalid QVariant; asText forces a QString
+    int columnCount() const override;
+    qint64 columnInt(int col) const override;
+    QVariant column(int col, bool asText) const override; // NULL -> invalid QVariant; asText: a QString
 
     static void exec(sqlite3* db, const char* sql);
 

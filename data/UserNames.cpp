@@ -1,10 +1,10 @@
 #include "UserNames.h"
 
+#include "Backend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "RecordSet.h"
 #include "Schema.h"
-#include "SqliteStatement.h"
 #include "TurkishText.h"
 
 namespace {
@@ -33,13 +33,15 @@ bool UserNames::same(const QString& a, const QString& b) {
 }
 
 QString UserNames::problem(Connection& connection, const QString& name, qint64 id, QString* clashesWith) {
-    SqliteStatement s(connection.handle(), QStringLiteral("SELECT Id, \"User\" FROM Kullanici"));
+    Backend& db = connection.backend();
+    const auto s = db.prepare(QStringLiteral("SELECT Id, %1 FROM %2")
+                                  .arg(db.quote(QStringLiteral("User")), db.quote(Schema::users().name)));
     const QString wanted = key(name);
     QString clash;
     bool clashFound = false;
-    while (s.step()) {
-        const qint64 rowId = s.columnInt(0);
-        const QString stored = s.column(1, true).toString();
+    while (s->step()) {
+        const qint64 rowId = s->columnInt(0);
+        const QString stored = s->column(1, true).toString();
         if (rowId == id) {
             if (stored == name)
                 return {}; // unchanged: what was accepted once stays accepted

@@ -1,13 +1,14 @@
 #include "ReportBuilder.h"
 
+#include "Backend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "RecordSet.h"
 #include "ReportPicture.h"
-#include "SqliteStatement.h"
 
 #include <QDateTime>
 #include <map>
+#include <memory>
 
 namespace {
 const QString KeyField = QStringLiteral("Id");
@@ -55,20 +56,27 @@ ReportValues ReportBuilder::capture(const RecordSet& rs, const ReportSlots& slot
 ReportPages::PictureLoader ReportBuilder::pictureLoader(RecordSet& rs) {
     Connection* connection = &rs.connection();
     const QString table = rs.table() ? rs.table()->name : QString();
-    auto statements = std::make_shared<std::map<QString, SqliteStatement>>();
-    return [connection, table, statements](const QString& field, const QVariant& key) -> QByteArray {
-        if (!connection->handle() || table.isEmpty())
+    // Prepared once per field, for as long as the connection's backend stays the same one.
+    struct Prepared {
+        quint64 serial = 0;
+        std::map<QString, std::unique_ptr<BackendStatement>> byField;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    return [connection, table, prepared](const QString& field, const QVariant& key) -> QByteArray {
+        if (!connection->isOpen() || table.isEmpty())
             return {};
-        auto it = statements->find(field);
-        if (it == statements->end())
-            it =
-                statements
-                    ->emplace(field,
-                              SqliteStatement(
-                                  connection->handle(),
-                                  QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE Id = ?").arg(field, table)))
-                    .first;
-        SqliteStatement& s = it->second;
+        Backend& db = connection->backend();
+        if (prepared->serial != db.serial()) {
+            prepared->byField.clear();
+            prepared->serial = db.serial();
+        }
+        auto it = prepared->byField.find(field);
+        if (it == prepared->byField.end())
+            it = prepared->byField
+                     .emplace(field, db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                                                    .arg(db.quote(field), db.quote(table))))
+                     .first;
+        BackendStatement& s = *it->second;
         s.reset();
         s.bindInt(1, key.toLongLong());
         QByteArray bytes;

@@ -88,7 +88,7 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                                 .arg(t->name, t->searchTable());
                 continue;
             }
-            const DerivedKeys::Report r = DerivedKeys::check(db, *t, repair);
+            const DerivedKeys::Report r = DerivedKeys::check(connection.backend(), *t, repair);
             if (r.sound()) {
                 io.out << t->name << ": arama anahtarları doğru.\n";
                 continue;

@@ -4,6 +4,7 @@
 #include "DemoPictures.h"
 #include "DerivedKeys.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,7 +42,8 @@ int insertPlants(QSqlDatabase& db, std::span<const DemoPlant> plants) {
         q.addBindValue(picture.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(picture));
         q.addBindValue(utf8(p.notlar));
         run(q, name);
-        DerivedKeys(Schema::handle(db), Schema::plants())
+        SqliteBackend backend(Schema::handle(db));
+        DerivedKeys(backend, Schema::plants())
             .writeTexts(q.lastInsertId().toLongLong(),
                         {name, latin, local, utf8(p.bilesenleri), utf8(p.faydalari), utf8(p.kullanilis),
                          utf8(p.ohastalik), utf8(p.toplamaYeri), utf8(p.notlar)});
@@ -68,7 +70,8 @@ DemoCatalogue::Counts DemoCatalogue::fill(QSqlDatabase& db) {
         q.addBindValue(utf8(d.uSekli));
         q.addBindValue(utf8(d.uyari));
         run(q, name);
-        DerivedKeys(Schema::handle(db), Schema::diseases())
+        SqliteBackend backend(Schema::handle(db));
+        DerivedKeys(backend, Schema::diseases())
             .writeTexts(q.lastInsertId().toLongLong(),
                         {name, latin, utf8(d.formuller), utf8(d.hSekli), utf8(d.uSekli), utf8(d.uyari)});
         ++counts.diseases;

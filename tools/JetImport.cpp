@@ -3,6 +3,7 @@
 #include "CatalogueSwap.h"
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
+#include "SqliteBackend.h"
 
 #include "DatabaseError.h"
 #include "JetReader.h"
@@ -227,7 +228,8 @@ void copyTable(const JetReader& reader, const TablePlan& p, QSqlDatabase& db, Je
         TargetDatabase::fail(insert.lastError().text());
 
     const bool isUsers = &def == &Schema::users();
-    DerivedKeys keeper(Schema::handle(db), def);
+    SqliteBackend backend(Schema::handle(db));
+    DerivedKeys keeper(backend, def);
     qint64 done = 0;
     if (progress)
         progress({def.name, 0, p.rows});

@@ -5,6 +5,7 @@
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 
 #include <QByteArray>
 #include <QSqlDriver>
@@ -266,6 +267,7 @@ std::vector<QByteArray> picturePool() {
 
 SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Options& o) {
     sqlite3* h = rawHandle(db);
+    SqliteBackend backend(h);
     Counts counts;
     Random r(o.seed);
     std::string name, latin, local, part, m[5], note;
@@ -277,7 +279,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
                               "Kullanilis, Ohastalik, ToplamaYeri, Resim, Notlar) "
                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
         IndexesDeferred indexes(h, Schema::plants().searchTable());
-        DerivedKeys keys(h, Schema::plants());
+        DerivedKeys keys(backend, Schema::plants());
         for (qint64 i = 0; i < o.plants; ++i) {
             turkishName(r, name, plantWords, std::size(plantWords));
             latinName(r, latin, false);
@@ -321,7 +323,7 @@ SyntheticCatalogue::Counts SyntheticCatalogue::fill(QSqlDatabase& db, const Opti
             h, QStringLiteral("INSERT INTO Hastalik (GenelAdi, LatinceAdi, Formuller, HSekli, Usekli, "
                               "Uyari) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         IndexesDeferred indexes(h, Schema::diseases().searchTable());
-        DerivedKeys keys(h, Schema::diseases());
+        DerivedKeys keys(backend, Schema::diseases());
         for (qint64 i = 0; i < o.diseases; ++i) {
             turkishName(r, name, diseaseWords, std::size(diseaseWords));
             latinName(r, latin, true);

@@ -64,7 +64,7 @@ QString GecmisForm::stepText(const History::Version& v) {
 
 void GecmisForm::fill() {
     const TableDef& t = *records_.table();
-    versions_ = History(records_.connection().handle(), t).versions(id_);
+    versions_ = History(records_.connection().backend(), t).versions(id_);
     live_ = !versions_.isEmpty() && versions_.first().step != History::Step::Delete ? versions_.first().values
                                                                                     : QVariantList();
     Surumler->setRowCount(static_cast<int>(versions_.size()));

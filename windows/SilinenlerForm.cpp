@@ -37,7 +37,7 @@ SilinenlerForm::SilinenlerForm(RecordSet& records, QWidget* parent) : QDialog(pa
 
 void SilinenlerForm::fill() {
     const TableDef& t = *records_.table();
-    deleted_ = History(records_.connection().handle(), t).deletedRecords(Shown);
+    deleted_ = History(records_.connection().backend(), t).deletedRecords(Shown);
     const int name = fieldIndex(t, QStringLiteral("GenelAdi"));
     const int latin = fieldIndex(t, QStringLiteral("LatinceAdi"));
     Liste->setRowCount(static_cast<int>(deleted_.size()));

@@ -58,7 +58,10 @@ private Q_SLOTS:
         QString lastName = QStringLiteral("Kayıt");
         QList<std::pair<qint64, QString>> added;
         const int runs = 24;
-        for (int run = 0; run < runs; ++run) {
+        // On a loaded machine a child may be killed before it saves at all: more runs, until enough saves
+        // have returned to test anything.
+        int run = 0;
+        for (; run < runs || (saves <= runs && run < 10 * runs); ++run) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--saver"), cat.dir(), QString::number(run)});
@@ -94,7 +97,7 @@ private Q_SLOTS:
         // Names sort by run and step: the last rename that returned is there, or a later one the killed child
         // committed before it could print it.
         QVERIFY2(first >= lastName, qPrintable(first + QStringLiteral(" / ") + lastName));
-        qInfo("%d saves returned in %d killed runs", saves, runs);
+        qInfo("%d saves returned in %d killed runs", saves, run);
     }
 };
 

@@ -44,7 +44,7 @@ struct Writer {
         records.setValue(field, v);
         records.post();
     }
-    History history() { return History(connection.handle(), Schema::plants()); }
+    History history() { return History(connection.backend(), Schema::plants()); }
 };
 
 QString stepName(const History::Version& v) {

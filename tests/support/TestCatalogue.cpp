@@ -7,6 +7,7 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -62,7 +63,8 @@ qint64 TestCatalogue::insert(const QString& table, const QVariantMap& values) {
         QStringList texts;
         for (const auto& f : FullTextIndex::textFields(*t))
             texts << values.value(f).toString();
-        DerivedKeys(Schema::handle(db_), *t).writeTexts(id, texts);
+        SqliteBackend backend(Schema::handle(db_));
+        DerivedKeys(backend, *t).writeTexts(id, texts);
     } else if (t && !t->searchFields.isEmpty()) {
         QStringList keys;
         for (const auto& f : t->searchFields)
