@@ -72,13 +72,13 @@ private Q_SLOTS:
         c.open();
         SqliteStatement s(c.handle(),
                           QStringLiteral("SELECT %1 FROM Bitkiler WHERE Resim IS NOT NULL ORDER BY Id")
-                              .arg(RecordValues::columnList(Schema::plants())));
+                              .arg(RecordValues::columnList(c.backend(), Schema::plants())));
         QVERIFY(s.step());
         const QVariantList plant = RecordValues::read(s, Schema::plants());
         s.reset();
         QVariantList changed = plant;
         changed[Schema::plants().fields.size() - 2] = QByteArray("\0\xff yeni resim", 14); // Resim
-        RecordWriter writer(c.handle(), Schema::plants());
+        RecordWriter writer(c.backend(), Schema::plants());
         writer.update(plant.value(0).toLongLong(), plant, changed);
         writer.remove(plant.value(0).toLongLong() + 1);
     }
