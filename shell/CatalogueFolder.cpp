@@ -1,6 +1,7 @@
 #include "CatalogueFolder.h"
 
 #include "DatabaseError.h"
+#include "ServerSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,9 @@ QString CatalogueFolder::resolve(const QString& given) {
 }
 
 bool CatalogueFolder::hasCatalogue(const QString& folder) {
+    // A folder that names its server holds a catalogue too, wherever it lives (and wins over DATA.tnv).
+    if (ServerSettings::present(folder))
+        return true;
     const QFileInfo data(QDir(folder).filePath(QStringLiteral("DATA.tnv")));
     return data.exists() || data.isSymLink();
 }

@@ -35,11 +35,16 @@ QString readablePassword() {
 } // namespace
 
 int cmdInit(const QStringList& args, CommandIo& io) {
+    for (const QString& a : args)
+        if (a == QLatin1String("--server") || a.startsWith(QLatin1String("--server=")))
+            return cmdInitServer(args, io);
     return NewCatalogue::guarded(QStringLiteral("init"), io, [&] {
         if (wantsHelp(args)) {
             io.out << "Kullanım: kelvora-db init [KLASÖR]\n"
+                      "          kelvora-db init --server BAĞLANTI [KLASÖR]\n"
                       "KLASÖR içinde (verilmezse bulunulan klasörde) boş bir DATA.tnv ve varsayılan rapor "
-                      "şablonlarını oluşturur.\n";
+                      "şablonlarını oluşturur; --server ile katalog BAĞLANTI'nın gösterdiği PostgreSQL "
+                      "veritabanında oluşturulur ve KLASÖR'e Sunucu.ini yazılır.\n";
             return 0;
         }
         NewCatalogue::Options options;

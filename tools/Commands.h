@@ -13,6 +13,12 @@ struct CommandIo {
 
 // init [DIR]
 int cmdInit(const QStringList& args, CommandIo& io);
+// init --server CONNINFO [DIR]: the catalogue on a PostgreSQL server, and DIR/Sunucu.ini naming it
+int cmdInitServer(const QStringList& args, CommandIo& io);
+// push [DIR] --server CONNINFO: DIR's DATA.tnv into an empty server catalogue
+int cmdPush(const QStringList& args, CommandIo& io);
+// pull --server CONNINFO [DIR]: a server catalogue into a new DATA.tnv
+int cmdPull(const QStringList& args, CommandIo& io);
 // demo [DIR]
 int cmdDemo(const QStringList& args, CommandIo& io);
 // generate --plants N --diseases M [--pictures] [DIR]

@@ -229,19 +229,9 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
     fillDatabase(temp, options.bulk, fill);
     syncFile(temp);
 
-    if (options.writeTemplates) {
-        for (const char* table : {"Hastalik", "Bitkiler"}) {
-            const QString file = ReportTemplate::defaultFileName(table);
-            const QString path = QDir(folder).filePath(file);
-            if (QFileInfo::exists(path)) { // the user's own design stays
-                result.templatesKept << file;
-                continue;
-            }
-            ReportTemplate::defaultFor(table).saveToFile(path);
-            leftovers.add(path);
-            result.templatesWritten << file;
-        }
-    }
+    if (options.writeTemplates)
+        for (const QString& file : writeTemplates(folder, result))
+            leftovers.add(QDir(folder).filePath(file));
 
     // QFile::rename never replaces an existing file, so a catalogue made meanwhile by someone else survives.
     if (!QFile::rename(temp, result.path)) {
@@ -253,6 +243,22 @@ NewCatalogue::Result NewCatalogue::create(const Options& options, const Filler& 
     }
     leftovers.keep();
     return result;
+}
+
+QStringList NewCatalogue::writeTemplates(const QString& folder, Result& result) {
+    QStringList written;
+    for (const char* table : {"Hastalik", "Bitkiler"}) {
+        const QString file = ReportTemplate::defaultFileName(table);
+        const QString path = QDir(folder).filePath(file);
+        if (QFileInfo::exists(path)) { // the user's own design stays
+            result.templatesKept << file;
+            continue;
+        }
+        ReportTemplate::defaultFor(table).saveToFile(path);
+        written << file;
+        result.templatesWritten << file;
+    }
+    return written;
 }
 
 void NewCatalogue::reportStale(CommandIo& io, const QString& command, const Result& result) {

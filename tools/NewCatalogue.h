@@ -50,6 +50,10 @@ QString prepareFolder(const QString& folder);
 using Filler = std::function<void(QSqlDatabase&)>;
 Result create(const Options& options, const Filler& fill);
 
+// Writes the default report templates that folder lacks (the user's own stay), noting both in result;
+// returns the files written.
+QStringList writeTemplates(const QString& folder, Result& result);
+
 // Runs body and turns its failures into a message on io.err and an exit code.
 int guarded(const QString& command, CommandIo& io, const std::function<int()>& body);
 } // namespace NewCatalogue

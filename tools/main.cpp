@@ -15,6 +15,9 @@ void usage(QTextStream& out) {
     out << "Kullanım: kelvora-db KOMUT [SEÇENEKLER]\n"
            "\n"
            "  init [KLASÖR]                       boş bir DATA.tnv oluşturur\n"
+           "  init --server BAĞLANTI [KLASÖR]     PostgreSQL sunucusunda boş katalog, KLASÖR'de Sunucu.ini\n"
+           "  push [KLASÖR] --server BAĞLANTI     DATA.tnv'yi sunucudaki boş kataloğa kopyalar\n"
+           "  pull --server BAĞLANTI [KLASÖR]     sunucudaki kataloğu yeni bir DATA.tnv'ye kopyalar\n"
            "  demo [KLASÖR]                       örnek katalogla dolu bir DATA.tnv oluşturur\n"
            "  generate --plants N --diseases M [--pictures] [--no-memos] [--seed S] [KLASÖR]\n"
            "                                      deneme için büyük bir katalog oluşturur\n"
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     // Pictures and PDF pages need the GUI font and image machinery, never a display.
     const bool needsGui = command == QLatin1String("demo") || command == QLatin1String("generate") ||
-                          command == QLatin1String("pdf") || command == QLatin1String("init");
+                          command == QLatin1String("pdf") || command == QLatin1String("init") ||
+                          command == QLatin1String("pull");
     if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a session (cron, CI, ssh) Qt warns about the missing runtime folder on every run; give it
@@ -63,6 +67,10 @@ int main(int argc, char** argv) {
     int code = 2;
     if (command == QLatin1String("init"))
         code = cmdInit(args, io);
+    else if (command == QLatin1String("push"))
+        code = cmdPush(args, io);
+    else if (command == QLatin1String("pull"))
+        code = cmdPull(args, io);
     else if (command == QLatin1String("demo"))
         code = cmdDemo(args, io);
     else if (command == QLatin1String("generate"))

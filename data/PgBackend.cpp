@@ -1,0 +1,565 @@
+#include "PgBackend.h"
+
+#include "DatabaseError.h"
+#include "PgStatement.h"
+#include "Schema.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+PgBackend::PasswordPrompt passwordPrompt;
+
+constexpr unsigned ByteaOid = 17;
+constexpr unsigned TimestampOid = 1114;
+constexpr unsigned TimestampTzOid = 1184;
+constexpr unsigned DateOid = 1082;
+constexpr unsigned BoolOid = 16;
+
+QString serverWords(const PGconn* c) {
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+// A parameter in the server's text form, or its bytes for a bytea parameter (sent in the binary form).
+// std::nullopt is NULL.
+std::optional<QByteArray> encode(const QVariant& v, unsigned type) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (type == ByteaOid)
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return v.toByteArray(); // text read from a picture column: its bytes are the UTF-8 text
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::Bool:
+        return type == BoolOid ? QByteArray(v.toBool() ? "true" : "false")
+                               : QByteArray(v.toBool() ? "1" : "0");
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    default:
+        break;
+    }
+    const QString text = v.toString();
+    // DATA.tnv takes an empty text in a date field; the server's timestamp does not: it stands for none.
+    if (text.isEmpty() && (type == TimestampOid || type == TimestampTzOid || type == DateOid))
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+// What a failed statement means for the user, by the server's error class (SQLSTATE).
+QString meaning(const QString& state) {
+    if (state == QLatin1String("23505"))
+        return QStringLiteral("Aynı numarayla ya da aynı anahtarla bir kayıt zaten var; kayıt yazılmadı");
+    if (state == QLatin1String("22001") || state == QLatin1String("23514"))
+        return QStringLiteral("Bir alan alabileceğinden uzun bir metin içeriyor; kayıt yazılmadı. Metni "
+                              "kısaltıp yeniden deneyin");
+    if (state.startsWith(QLatin1String("2200")) || state == QLatin1String("22008"))
+        return QStringLiteral("Tarih alanındaki değer okunamadı; kayıt yazılmadı. Tarihi YYYY-AA-GG SS:DD:SS "
+                              "biçiminde yazın");
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03"))
+        return QStringLiteral(
+            "Sunucu bu işlemi başka bir iş istasyonunun işlemiyle çakıştığı için geri aldı; "
+            "hiçbir şey yazılmadı. Yeniden deneyin");
+    if (state == QLatin1String("42P01") || state == QLatin1String("42703"))
+        return QStringLiteral("Sunucudaki veritabanında Kelvora kataloğunun tabloları yok ya da eksik. "
+                              "Bağlantının doğru veritabanını gösterdiğini denetleyin ya da kataloğu "
+                              "\"kelvora-db init --server\" ile oluşturun");
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("Sunucudaki kullanıcının bu işlem için yetkisi yok; hiçbir şey yazılmadı. "
+                              "Veritabanı yöneticisine başvurun");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("Sunucuda yer ya da kaynak kalmadı (disk, bellek ya da bağlantı sayısı); "
+                              "hiçbir şey yazılmadı. Sunucu yöneticisine başvurun");
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("Sunucu işlemi yarıda kesti; hiçbir şey yazılmadı. Yeniden deneyin");
+    return QStringLiteral("Sunucu işlemi tamamlayamadı; hiçbir şey yazılmadı. Yeniden deneyin; sürerse "
+                          "ayrıntıları sunucu yöneticisine iletin");
+}
+} // namespace
+
+void PgBackend::setPasswordPrompt(PasswordPrompt prompt) {
+    passwordPrompt = std::move(prompt);
+}
+
+PgBackend::PgBackend(QString conninfo) : conninfo_(std::move(conninfo)) {}
+
+PgBackend::~PgBackend() {
+    close();
+}
+
+pg_conn* PgBackend::connect(const QString& password) {
+    const QByteArray info = conninfo_.toUtf8(), pass = password.toUtf8();
+    // The connection string is expanded in place of dbname; what follows it is ours and wins.
+    std::vector<const char*> keys{"dbname", "client_encoding", "application_name"};
+    std::vector<const char*> values{info.constData(), "UTF8", "Kelvora"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(pass.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 1);
+}
+
+void PgBackend::open() {
+    if (conn_)
+        return;
+    PGconn* c = connect(password_);
+    for (int asked = 0;
+         PQstatus(c) != CONNECTION_OK && PQconnectionNeedsPassword(c) && passwordPrompt && asked < 3;
+         ++asked) {
+        const QString user = QString::fromUtf8(PQuser(c));
+        const QString server =
+            QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(c)), QString::fromUtf8(PQport(c)));
+        PQfinish(c);
+        const std::optional<QString> given = passwordPrompt(server, user);
+        if (!given)
+            throw AbortError();
+        password_ = *given;
+        c = connect(password_);
+    }
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString why = serverWords(c);
+        const QString host = QString::fromUtf8(PQhost(c));
+        const QString port = QString::fromUtf8(PQport(c));
+        const QString db = QString::fromUtf8(PQdb(c));
+        const QString user = QString::fromUtf8(PQuser(c));
+        const bool needsPassword = PQconnectionNeedsPassword(c);
+        PQfinish(c);
+        password_.clear(); // a wrong one is asked for again next time, not tried again
+        const QString server =
+            host.isEmpty() ? QStringLiteral("yerel sunucu") : host + QLatin1Char(':') + port;
+        if (needsPassword)
+            throw DatabaseError(
+                QStringLiteral("PostgreSQL sunucusu %1, %2 kullanıcısı için parola istiyor ama parola "
+                               "verilmedi. Parolayı ~/.pgpass dosyasına ya da libpq hizmet dosyasına yazın")
+                    .arg(server, user),
+                why);
+        throw DatabaseError(
+            QStringLiteral("PostgreSQL sunucusuna bağlanılamadı: %1 (veritabanı %2, kullanıcı "
+                           "%3). Sunucunun çalıştığını, adının ve bağlantı noktasının doğru "
+                           "olduğunu, ağın ve güvenlik duvarının izin verdiğini, kullanıcı "
+                           "adı ile parolanın doğru olduğunu denetleyin")
+                .arg(server, db, user),
+            why);
+    }
+    conn_ = c;
+    lostConnection_ = false;
+    prepared_.clear();
+    // Dates travel as text in DATA.tnv's form (2024-01-31 09:05:00) whatever the server's default is.
+    simple("SET DateStyle = 'ISO, YMD'");
+}
+
+void PgBackend::close() {
+    inTransaction_ = false;
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+    prepared_.clear();
+}
+
+bool PgBackend::isOpen() const {
+    return conn_ != nullptr;
+}
+
+QString PgBackend::serverName() const {
+    if (!conn_)
+        return {};
+    return QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn_)), QString::fromUtf8(PQport(conn_)));
+}
+
+pg_conn* PgBackend::connection() {
+    if (lostConnection_)
+        // The transaction under way died with the connection: what follows must not run outside it.
+        throw DatabaseError(
+            QStringLiteral("PostgreSQL sunucusuyla bağlantı koptu; yarım kalan işlem sunucuda "
+                           "geri alındı. İşlemi yeniden başlatın"));
+    if (!conn_)
+        open();
+    return conn_;
+}
+
+void PgBackend::lost(const QString& details) {
+    const QString server = serverName();
+    const bool inTransaction = inTransaction_;
+    close();
+    lostConnection_ = inTransaction;
+    throw DatabaseError(QStringLiteral("PostgreSQL sunucusuyla (%1) bağlantı koptu. Yarım kalan işlem "
+                                       "sunucuda geri alındı; hiçbir şey yarım yazılmadı. Sunucunun "
+                                       "çalıştığını ve ağ bağlantısını denetleyin; bir sonraki işlemde "
+                                       "yeniden bağlanılır")
+                            .arg(server),
+                        details);
+}
+
+void PgBackend::fail(pg_result* result, const QString& what) {
+    const QString state =
+        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const QString words =
+        result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : serverWords(conn_);
+    PQclear(result);
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+        state == QLatin1String("57P01") || state == QLatin1String("57P02") || state == QLatin1String("57P03"))
+        lost(words.isEmpty() ? serverWords(conn_) : words);
+    throw DatabaseError(meaning(state), what.isEmpty() ? words : words + QStringLiteral(" [") + what + ']');
+}
+
+void PgBackend::simple(const char* sql) {
+    PGresult* r = PQexec(connection(), sql);
+    const ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+        fail(r, QString::fromUtf8(sql));
+    PQclear(r);
+    noteTransaction();
+}
+
+void PgBackend::noteTransaction() {
+    inTransaction_ = conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
+    if (auto it = prepared_.constFind(sql); it != prepared_.constEnd())
+        return *it;
+    PGconn* c = connection();
+    Prepared p;
+    p.name = "k" + QByteArray::number(++nextName_);
+    PGresult* r = PQprepare(c, p.name.constData(), sql.toUtf8().constData(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(r, sql);
+    PQclear(r);
+    r = PQdescribePrepared(c, p.name.constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(r, sql);
+    for (int i = 0; i < PQnparams(r); ++i)
+        p.paramTypes << PQparamtype(r, i);
+    for (int i = 0; i < PQnfields(r); ++i)
+        if (PQftype(r, i) == ByteaOid)
+            p.binaryResult = true;
+    PQclear(r);
+    return *prepared_.insert(sql, p);
+}
+
+pg_result* PgBackend::run(const QString& sql, const QList<QVariant>& params, bool& binary) {
+    const Prepared& p = prepared(sql);
+    const int n = static_cast<int>(p.paramTypes.size());
+    const size_t count = static_cast<size_t>(n);
+    std::vector<QByteArray> storage(count);
+    std::vector<const char*> values(count, nullptr);
+    std::vector<int> lengths(count, 0), formats(count, 0);
+    for (int i = 0; i < n; ++i) {
+        std::optional<QByteArray> v = encode(params.value(i), p.paramTypes[i]);
+        if (!v)
+            continue;
+        storage[size_t(i)] = std::move(*v);
+        values[size_t(i)] = storage[size_t(i)].constData();
+        lengths[size_t(i)] = static_cast<int>(storage[size_t(i)].size());
+        formats[size_t(i)] = p.paramTypes[i] == ByteaOid ? 1 : 0;
+    }
+    PGresult* r = PQexecPrepared(connection(), p.name.constData(), n, values.data(), lengths.data(),
+                                 formats.data(), p.binaryResult ? 1 : 0);
+    const ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+        fail(r, {});
+    noteTransaction();
+    binary = p.binaryResult;
+    return r;
+}
+
+std::unique_ptr<BackendStatement> PgBackend::prepare(const QString& sql) {
+    const QString server = translate(sql);
+    prepared(server); // a statement the server cannot prepare fails here, as in SQLite
+    return std::make_unique<PgStatement>(*this, server);
+}
+
+void PgBackend::exec(const QString& sql) {
+    simple(sql.toUtf8().constData());
+}
+
+bool PgBackend::reserved(const QString& name) {
+    // PostgreSQL's reserved key words (and those that cannot be a column name).
+    static const QSet<QString> words{"all",
+                                     "analyse",
+                                     "analyze",
+                                     "and",
+                                     "any",
+                                     "array",
+                                     "as",
+                                     "asc",
+                                     "asymmetric",
+                                     "authorization",
+                                     "between",
+                                     "bigint",
+                                     "binary",
+                                     "bit",
+                                     "boolean",
+                                     "both",
+                                     "case",
+                                     "cast",
+                                     "char",
+                                     "character",
+                                     "check",
+                                     "coalesce",
+                                     "collate",
+                                     "collation",
+                                     "column",
+                                     "concurrently",
+                                     "constraint",
+                                     "create",
+                                     "cross",
+                                     "current_catalog",
+                                     "current_date",
+                                     "current_role",
+                                     "current_schema",
+                                     "current_time",
+                                     "current_timestamp",
+                                     "current_user",
+                                     "dec",
+                                     "decimal",
+                                     "default",
+                                     "deferrable",
+                                     "desc",
+                                     "distinct",
+                                     "do",
+                                     "else",
+                                     "end",
+                                     "except",
+                                     "exists",
+                                     "extract",
+                                     "false",
+                                     "fetch",
+                                     "float",
+                                     "for",
+                                     "foreign",
+                                     "freeze",
+                                     "from",
+                                     "full",
+                                     "grant",
+                                     "greatest",
+                                     "group",
+                                     "grouping",
+                                     "having",
+                                     "ilike",
+                                     "in",
+                                     "initially",
+                                     "inner",
+                                     "inout",
+                                     "int",
+                                     "integer",
+                                     "intersect",
+                                     "interval",
+                                     "into",
+                                     "is",
+                                     "isnull",
+                                     "join",
+                                     "lateral",
+                                     "leading",
+                                     "least",
+                                     "left",
+                                     "like",
+                                     "limit",
+                                     "localtime",
+                                     "localtimestamp",
+                                     "national",
+                                     "natural",
+                                     "nchar",
+                                     "none",
+                                     "normalize",
+                                     "not",
+                                     "notnull",
+                                     "null",
+                                     "nullif",
+                                     "numeric",
+                                     "offset",
+                                     "on",
+                                     "only",
+                                     "or",
+                                     "order",
+                                     "out",
+                                     "outer",
+                                     "overlaps",
+                                     "overlay",
+                                     "placing",
+                                     "position",
+                                     "precision",
+                                     "primary",
+                                     "real",
+                                     "references",
+                                     "returning",
+                                     "right",
+                                     "row",
+                                     "select",
+                                     "session_user",
+                                     "setof",
+                                     "similar",
+                                     "smallint",
+                                     "some",
+                                     "substring",
+                                     "symmetric",
+                                     "table",
+                                     "tablesample",
+                                     "then",
+                                     "time",
+                                     "timestamp",
+                                     "to",
+                                     "trailing",
+                                     "treat",
+                                     "trim",
+                                     "true",
+                                     "union",
+                                     "unique",
+                                     "user",
+                                     "using",
+                                     "values",
+                                     "varchar",
+                                     "variadic",
+                                     "verbose",
+                                     "when",
+                                     "where",
+                                     "window",
+                                     "with",
+                                     "xmlattributes",
+                                     "xmlconcat",
+                                     "xmlelement",
+                                     "xmlexists",
+                                     "xmlforest",
+                                     "xmlnamespaces",
+                                     "xmlparse",
+                                     "xmlpi",
+                                     "xmlroot",
+                                     "xmlserialize",
+                                     "xmltable"};
+    return words.contains(name);
+}
+
+QString PgBackend::quote(const QString& identifier) const {
+    const QString lower = identifier.toLower();
+    bool plain = !lower.isEmpty() && (lower[0] == QLatin1Char('_') || (lower[0] >= 'a' && lower[0] <= 'z'));
+    for (QChar ch : lower)
+        plain = plain && (ch == QLatin1Char('_') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'));
+    if (plain && !reserved(lower))
+        return lower;
+    return QLatin1Char('"') + QString(lower).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+QString PgBackend::translate(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 8);
+    int highest = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            out += ch;
+            if (ch == quote)
+                quote = QChar(); // a doubled quote reopens at once on the next character
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            out += ch;
+            continue;
+        }
+        if (ch != QLatin1Char('?')) {
+            out += ch;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < sql.size() && sql[j].isDigit())
+            ++j;
+        // As SQLite numbers them: ?N is N, a bare ? is one more than the highest number so far.
+        const int number = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : highest + 1;
+        highest = std::max(highest, number);
+        out += QLatin1Char('$') + QString::number(number);
+        i = j - 1;
+    }
+    return out;
+}
+
+void PgBackend::beginWrite() {
+    if (inTransaction())
+        throw DatabaseError(QStringLiteral("Bir yazma işlemi sürerken ikincisi başlatılamaz"));
+    // Read committed: the writer's UPDATE compares each changed field with the value it read, and the
+    // row lock that UPDATE takes holds until the commit, so a second writer waits and then re-checks.
+    simple("BEGIN ISOLATION LEVEL READ COMMITTED");
+}
+
+void PgBackend::commit() {
+    PGresult* r = PQexec(connection(), "COMMIT");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(r, QStringLiteral("COMMIT"));
+    // A transaction that failed earlier answers COMMIT with ROLLBACK.
+    const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+    PQclear(r);
+    noteTransaction();
+    if (rolledBack)
+        throw DatabaseError(QStringLiteral("Sunucu işlemi geri aldı; hiçbir şey yazılmadı. Yeniden deneyin"));
+}
+
+void PgBackend::rollback() noexcept {
+    lostConnection_ = false;
+    inTransaction_ = false;
+    if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        return;
+    PQclear(PQexec(conn_, "ROLLBACK"));
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        close();
+}
+
+bool PgBackend::inTransaction() const {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+        return lostConnection_;
+    return PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+bool PgBackend::beginRead() {
+    if (inTransaction())
+        return false;
+    simple("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    return true;
+}
+
+void PgBackend::endRead() noexcept {
+    inTransaction_ = false;
+    if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        return;
+    PQclear(PQexec(conn_, "COMMIT"));
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        close();
+}
+
+QStringList PgBackend::columns(const QString& table) {
+    auto s = prepare(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(?1) AND "
+                                    "attnum > 0 AND NOT attisdropped ORDER BY attnum"));
+    s->bindText(1, quote(table));
+    const TableDef* known = Schema::table(table);
+    QStringList out;
+    while (s->step()) {
+        const QString name = s->column(0, true).toString();
+        // The server keeps names lower-case: give the catalogue's own spelling back.
+        const FieldDef* f = known ? known->field(name) : nullptr;
+        out << (f ? f->name : name);
+    }
+    return out;
+}
+
+bool PgBackend::hasTable(const QString& table) {
+    auto s = prepare(QStringLiteral("SELECT to_regclass(?1) IS NOT NULL"));
+    s->bindText(1, quote(table));
+    return s->step() && s->columnInt(0) != 0;
+}
+
+QString PgBackend::holds(const QString& column, bool blob, int placeholder) const {
+    // Compared as the record set reads the field: a picture by its bytes, anything else by its text (a
+    // date as DATA.tnv writes it, under the DateStyle set at connect).
+    if (blob)
+        return QStringLiteral("%1 IS NOT DISTINCT FROM CAST(?%2 AS bytea)")
+            .arg(quote(column))
+            .arg(placeholder);
+    return QStringLiteral("CAST(%1 AS text) IS NOT DISTINCT FROM CAST(?%2 AS text)")
+        .arg(quote(column))
+        .arg(placeholder);
+}
