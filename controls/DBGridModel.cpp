@@ -192,6 +192,25 @@ void DBGridModel::onResultReset() {
         sync(true);
 }
 
+void DBGridModel::remember(DataSetState state) {
+    shownCursor_ = cursorRow();
+    shownDisplayCursor_ = displayCursor();
+    shownState_ = state;
+}
+
+// A new result's rows replace the old through one model reset (a header inserts or removes a million
+// rows one by one, but lays out a reset at once).
+void DBGridModel::replaceRows(int rows, DataSetState state) {
+    Q_EMIT rowsAboutToBeReplaced();
+    beginResetModel();
+    rows_ = rows;
+    remember(state);
+    endResetModel();
+    Q_EMIT rowsReplaced();
+    Q_EMIT windowMoved();
+    Q_EMIT cursorRowChanged();
+}
+
 // Through a window every change is told for its few rows at once; the window follows the cursor.
 void DBGridModel::syncWindow(bool newResult) {
     const bool windowed = displayRows() > threshold;
@@ -204,21 +223,10 @@ void DBGridModel::syncWindow(bool newResult) {
     const bool moved = placeWindow();
     const int newRows = windowRows();
     if (windowed != wasWindowed || newRows != rows_) {
-        Q_EMIT rowsAboutToBeReplaced();
-        beginResetModel();
-        rows_ = newRows;
-        shownCursor_ = cursorRow();
-        shownDisplayCursor_ = displayCursor();
-        shownState_ = state;
-        endResetModel();
-        Q_EMIT rowsReplaced();
-        Q_EMIT windowMoved();
-        Q_EMIT cursorRowChanged();
+        replaceRows(newRows, state);
         return;
     }
-    shownCursor_ = cursorRow();
-    shownDisplayCursor_ = displayCursor();
-    shownState_ = state;
+    remember(state);
     if (rows_ > 0 && !columns_.isEmpty()) {
         const int lastColumn = int(columns_.size()) - 1;
         if (moved || newResult) {
@@ -254,16 +262,7 @@ void DBGridModel::sync(bool allRows) {
         if (!insertRowCame && !insertRowWent)
             allRows = true;
         if (std::abs(newRows - rows_) > 1) {
-            Q_EMIT rowsAboutToBeReplaced();
-            beginResetModel();
-            rows_ = newRows;
-            shownCursor_ = cursorRow();
-            shownDisplayCursor_ = displayCursor();
-            shownState_ = state;
-            endResetModel();
-            Q_EMIT rowsReplaced();
-            Q_EMIT windowMoved();
-            Q_EMIT cursorRowChanged();
+            replaceRows(newRows, state);
             return;
         }
         if (newRows > rows_) {
@@ -276,9 +275,7 @@ void DBGridModel::sync(bool allRows) {
             endRemoveRows();
         }
     }
-    shownCursor_ = cursorRow();
-    shownDisplayCursor_ = displayCursor();
-    shownState_ = state;
+    remember(state);
     if (rows_ > 0 && !columns_.isEmpty()) {
         const int lastColumn = int(columns_.size()) - 1;
         if (allRows) {

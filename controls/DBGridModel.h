@@ -93,6 +93,8 @@ private:
     void onResultReset();
     void sync(bool allRows);
     void syncWindow(bool newResult);
+    void remember(DataSetState state); // what the views are told from now: cursor rows and state
+    void replaceRows(int rows, DataSetState state);
     void resetAll();
     int displayRows() const;
     int displayCursor() const; // the cursor's display row, or -1
