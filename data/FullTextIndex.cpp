@@ -312,8 +312,8 @@ QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {
 }
 
 QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& typed, Catalogue catalogue,
-                                                int limit, int rankedMatches) {
-    return FullTextSearch(db).search(typed, catalogue, limit, rankedMatches);
+                                                int limit, int rankedMatches, int rankedNames) {
+    return FullTextSearch(db).search(typed, catalogue, limit, rankedMatches, rankedNames);
 }
 
 qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap) {

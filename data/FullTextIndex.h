@@ -74,10 +74,11 @@ public:
     static void remove(sqlite3* db, const TableDef& table, qint64 id);
 
     // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
-    // unsearchable text finds nothing. Prepares its statements anew: a search per keystroke keeps a
-    // FullTextSearch instead.
+    // unsearchable text finds nothing. Past rankedMatches matches only the named records are ranked, and
+    // past rankedNames named ones they too come in catalogue order. Prepares its statements anew: a search
+    // per keystroke keeps a FullTextSearch instead.
     static QList<Hit> search(sqlite3* db, const QString& typed, Catalogue catalogue, int limit,
-                             int rankedMatches = RankedMatches);
+                             int rankedMatches = RankedMatches, int rankedNames = RankedMatches);
     // How many records match in all (the result count shown beside the first results); with cap >= 0 it
     // stops counting past cap (and returns cap + 1).
     static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap = -1);

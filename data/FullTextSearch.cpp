@@ -148,7 +148,7 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
 }
 
 QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextIndex::Catalogue catalogue,
-                                                 int limit, int rankedMatches) {
+                                                 int limit, int rankedMatches, int rankedNames) {
     using Hit = FullTextIndex::Hit;
     const FullTextQuery query(typed);
     QList<Hit> hits;
@@ -190,13 +190,32 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
             continue;
         }
         const qsizetype before = hits.size();
-        SqliteStatement& names =
-            statement(QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
-                          .arg(quoted(FullTextIndex::namesTableName(*t))));
-        names.bindText(1, query.matchExpression(true));
-        names.bindInt(2, limit);
-        while (names.step())
-            hits.append({t, names.columnInt(0), {}, names.column(1, false).toDouble(), {}});
+        const QString namesTable = quoted(FullTextIndex::namesTableName(*t));
+        // A word in very many names too ("küçük") would make ranking them score every one: past
+        // rankedNames names the named records come first in catalogue order, unranked.
+        SqliteStatement& walk = statement(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2").arg(namesTable));
+        walk.bindText(1, query.matchExpression(true));
+        walk.bindInt(2, qint64(rankedNames) + 1);
+        std::vector<qint64> namedFirst;
+        qint64 namedCount = 0;
+        while (walk.step()) {
+            if (namedFirst.size() < size_t(limit))
+                namedFirst.push_back(walk.columnInt(0));
+            ++namedCount;
+        }
+        if (namedCount > rankedNames) {
+            for (qint64 id : namedFirst)
+                hits.append({t, id, {}, UnrankedName, {}});
+        } else {
+            SqliteStatement& names = statement(
+                QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
+                    .arg(namesTable));
+            names.bindText(1, query.matchExpression(true));
+            names.bindInt(2, limit);
+            while (names.step())
+                hits.append({t, names.columnInt(0), {}, names.column(1, false).toDouble(), {}});
+        }
         std::unordered_set<qint64> named;
         for (qsizetype i = before; i < hits.size(); ++i)
             named.insert(hits[i].id);

@@ -20,7 +20,8 @@ public:
 
     // See FullTextIndex::search and FullTextIndex::count.
     QList<FullTextIndex::Hit> search(const QString& typed, FullTextIndex::Catalogue catalogue, int limit,
-                                     int rankedMatches = FullTextIndex::RankedMatches);
+                                     int rankedMatches = FullTextIndex::RankedMatches,
+                                     int rankedNames = FullTextIndex::RankedMatches);
     qint64 count(const QString& typed, FullTextIndex::Catalogue catalogue, qint64 cap = -1);
 
     // What the last search() saw of the matches on its way: their number, and whether that is all of
@@ -31,6 +32,9 @@ public:
     // Matches of a catalogue up to which a search of several words scores each matching record on its
     // own (a query per record); past it, the names are ranked and the rest follow in catalogue order.
     static constexpr int ScoredMatches = 2000;
+    // The rank of a named record listed unranked (its word is in too many names to rank): after every
+    // ranked one (bm25 is negative), before the records that hold the word elsewhere (0).
+    static constexpr double UnrankedName = -1e-300;
 
 private:
     // copy: one more statement of the same text, for another word of the same search.

@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
+#include "FullTextSearch.h"
 #include "RecordSet.h"
 #include "RecordWriter.h"
 #include "SqliteStatement.h"
@@ -222,6 +223,15 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
     QCOMPARE(inOrder[1].name, u("Mide Ağrısı"));
     QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2, 0).size(), 2);
     QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 1), qint64(2));
+    // A word in more names than can be ranked: the named records first in catalogue order, unranked, then
+    // the others; the same records either way.
+    const auto unranked = FullTextIndex::search(c.handle(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0, 1);
+    QCOMPARE(names(unranked), u("Ihlamur|Isırgan|Öksürük").split(QLatin1Char('|')));
+    QCOMPARE(unranked[0].rank, FullTextSearch::UnrankedName);
+    QCOMPARE(unranked[1].rank, FullTextSearch::UnrankedName);
+    QCOMPARE(unranked[2].rank, 0.0);
+    QCOMPARE(names(FullTextIndex::search(c.handle(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0)).mid(2),
+             QStringList{u("Öksürük")});
 }
 
 void TestFullText::keptInStepByTheRecordSet() {
