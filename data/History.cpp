@@ -163,12 +163,20 @@ void History::setRecording(bool on) {
 
 History::History(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {}
 
+// The statements name the history's tables as DATA.tnv spells them; the backend spells them as its engine
+// stores them.
+std::unique_ptr<BackendStatement> History::prepare(QString sql) {
+    sql.replace(QLatin1String("\"GecmisResim\""), backend_.quote(QStringLiteral("GecmisResim")));
+    sql.replace(QLatin1String("\"Gecmis\""), backend_.quote(QStringLiteral("Gecmis")));
+    return backend_.prepare(sql);
+}
+
 QString History::pictureRef(const QVariant& picture) {
     if (picture.isNull())
         return {};
     const QByteArray bytes = picture.toByteArray();
     const QString ref = contentRef(bytes);
-    const auto s = backend_.prepare(QStringLiteral(
+    const auto s = prepare(QStringLiteral(
         "INSERT INTO \"GecmisResim\" (Ozet, Veri) VALUES (?, ?) ON CONFLICT (Ozet) DO NOTHING"));
     s->bindText(1, ref);
     s->bind(2, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
@@ -177,7 +185,7 @@ QString History::pictureRef(const QVariant& picture) {
 }
 
 QVariant History::pictureBytes(const QString& ref) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
+    const auto s = prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
     s->bindText(1, ref);
     if (!s->step())
         return {};
@@ -214,10 +222,9 @@ void History::add(qint64 id, Step step, const QList<int>& fields, const QVariant
         names.append(table_.fields[i].name);
     QString picture;
     const QString values = fields.isEmpty() ? QString() : encode(fields, earlier, true, &picture);
-    const auto s =
-        backend_.prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
-                                        "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto s = prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
+                                          "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     s->bindText(1, table_.name);
     s->bindInt(2, id);
     s->bindText(3, stepName(step));
@@ -261,8 +268,7 @@ void History::deleted(qint64 id, const QVariantList& record) {
 }
 
 History::Written History::written(qint64 entry, const QVariantList& current) {
-    const auto s =
-        backend_.prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
+    const auto s = prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
     s->bindInt(1, entry);
     Written w;
     if (!s->step())
@@ -288,9 +294,8 @@ History::Written History::written(qint64 entry, const QVariantList& current) {
 }
 
 QVariantList History::stored(qint64 id, bool& found) {
-    const auto s =
-        backend_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                             .arg(RecordValues::columnList(backend_, table_), backend_.quote(table_.name)));
+    const auto s = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                               .arg(RecordValues::columnList(backend_, table_), backend_.quote(table_.name)));
     s->bindInt(1, id);
     found = s->step();
     return found ? RecordValues::read(*s, table_) : QVariantList();
@@ -301,10 +306,9 @@ QList<History::Version> History::versions(qint64 id) {
     QVariantList state = stored(id, found);
     QList<Entry> entries;
     {
-        const auto s =
-            backend_.prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
-                                            "ORDER BY Id DESC")
-                                 .arg(EntryColumns));
+        const auto s = prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
+                                              "ORDER BY Id DESC")
+                                   .arg(EntryColumns));
         s->bindText(1, table_.name);
         s->bindInt(2, id);
         while (s->step())
@@ -362,7 +366,7 @@ QList<History::Version> History::versions(qint64 id) {
 }
 
 History::Version History::version(qint64 entry) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
+    const auto s = prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
     s->bindInt(1, entry);
     if (!s->step())
         return {};
@@ -375,7 +379,7 @@ History::Version History::version(qint64 entry) {
 }
 
 QList<History::Deleted> History::deletedRecords(int limit) {
-    const auto s = backend_.prepare(
+    const auto s = prepare(
         QStringLiteral(
             "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
             "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
@@ -412,10 +416,10 @@ QList<History::Deleted> History::deletedRecords(int limit) {
 }
 
 qint64 History::lastUndoable() {
-    const auto s = backend_.prepare(
-        QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
-                       "AND g.GeriAlinan IS NULL AND NOT EXISTS "
-                       "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
+    const auto s =
+        prepare(QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
+                               "AND g.GeriAlinan IS NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
     s->bindText(1, session());
     s->bindText(2, table_.name);
     return s->step() ? s->columnInt(0) : 0;

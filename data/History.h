@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 class Backend;
+class BackendStatement;
 struct TableDef;
 struct sqlite3;
 
@@ -110,6 +112,7 @@ public:
     static Size size(sqlite3* db);
 
 private:
+    std::unique_ptr<BackendStatement> prepare(QString sql);
     QVariantList stored(qint64 id, bool& found);
     void add(qint64 id, Step step, const QList<int>& fields, const QVariantList& earlier,
              const QList<int>& writtenFields, const QVariantList& written);

@@ -5,7 +5,9 @@
 #include "Schema.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -17,6 +19,7 @@ constexpr unsigned TimestampOid = 1114;
 constexpr unsigned TimestampTzOid = 1184;
 constexpr unsigned DateOid = 1082;
 constexpr unsigned BoolOid = 16;
+constexpr unsigned TextOid = 25;
 
 QString serverWords(const PGconn* c) {
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -92,9 +95,11 @@ PgBackend::~PgBackend() {
 
 pg_conn* PgBackend::connect(const QString& password) {
     const QByteArray info = conninfo_.toUtf8(), pass = password.toUtf8();
-    // The connection string is expanded in place of dbname; what follows it is ours and wins.
-    std::vector<const char*> keys{"dbname", "client_encoding", "application_name"};
-    std::vector<const char*> values{info.constData(), "UTF8", "Kelvora"};
+    // The connection string is expanded in place of dbname; what follows it is ours and wins, what
+    // precedes it is a default it may change: a server that does not answer is given up after a few
+    // seconds, not after the system's TCP timeout of minutes.
+    std::vector<const char*> keys{"connect_timeout", "dbname", "client_encoding", "application_name"};
+    std::vector<const char*> values{"5", info.constData(), "UTF8", "Kelvora"};
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(pass.constData());
@@ -226,7 +231,22 @@ const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
     PGconn* c = connection();
     Prepared p;
     p.name = "k" + QByteArray::number(++nextName_);
-    PGresult* r = PQprepare(c, p.name.constData(), sql.toUtf8().constData(), 0, nullptr);
+    // A statement may leave numbers out (SQLite lets "?4" stand without "?2"); the server cannot guess the
+    // type of a parameter it never sees, so those are declared as text and are bound NULL.
+    QSet<int> used;
+    int highest = 0;
+    static const QRegularExpression number(QStringLiteral("\\$(\\d+)"));
+    for (auto it = number.globalMatch(sql); it.hasNext();) {
+        const int n = it.next().captured(1).toInt();
+        used.insert(n);
+        highest = std::max(highest, n);
+    }
+    std::vector<Oid> types;
+    if (used.size() < highest)
+        for (int n = 1; n <= highest; ++n)
+            types.push_back(used.contains(n) ? 0 : TextOid);
+    PGresult* r = PQprepare(c, p.name.constData(), sql.toUtf8().constData(), int(types.size()),
+                            types.empty() ? nullptr : types.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         fail(r, sql);
     PQclear(r);
