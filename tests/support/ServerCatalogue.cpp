@@ -10,6 +10,7 @@
 #include "ServerSettings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 ServerCatalogue::ServerCatalogue(bool enter) {
     PgCluster& cluster = PgCluster::shared();
@@ -36,6 +37,11 @@ ServerCatalogue::ServerCatalogue(bool enter) {
 ServerCatalogue::~ServerCatalogue() {
     if (!oldCwd_.isEmpty())
         QDir::setCurrent(oldCwd_);
+}
+
+QString ServerCatalogue::database() const {
+    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
+    return name.match(conninfo_).captured(1);
 }
 
 qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) {

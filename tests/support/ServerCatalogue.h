@@ -21,6 +21,7 @@ public:
     const QString& error() const { return error_; }
     QString dir() const { return dir_.path(); }
     const QString& conninfo() const { return conninfo_; }
+    QString database() const; // the database's name on the cluster
 
     // The fixture's own connection, beside the one under test: what it writes lands as another writer's.
     PgBackend& backend() { return *backend_; }
