@@ -211,7 +211,7 @@ QString QtDialogs::saveFile(QWidget* parent, const FileRequest& r) {
 }
 
 std::optional<QString> QtDialogs::password(QWidget* parent, const PasswordRequest& r) {
-    QInputDialog dlg(parent);
+    QInputDialog dlg(parent, FixedSizeDialog);
     dlg.setWindowTitle(r.caption);
     dlg.setLabelText(r.text);
     dlg.setTextEchoMode(QLineEdit::Password);

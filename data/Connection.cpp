@@ -11,6 +11,7 @@
 #include "ServerSettings.h"
 #include "SqliteBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -225,6 +226,12 @@ void Connection::openServer(const QString& folder) {
     } catch (const AbortError&) {
         declinedServer_ = settings.conninfo;
         throw declined;
+    } catch (const DatabaseError& e) {
+        // Where the connection is set, for whoever has to correct it.
+        throw DatabaseError(QStringLiteral("%1. Bağlantı satırı %2 dosyasındadır")
+                                .arg(e.message(), QDir::toNativeSeparators(QDir(folder).filePath(
+                                                      QLatin1String(ServerSettings::FileName)))),
+                            e.details());
     }
     if (!PgSchema::isCatalogue(*server))
         throw DatabaseError(

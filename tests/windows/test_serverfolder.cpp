@@ -115,7 +115,8 @@ private Q_SLOTS:
         for (const auto& m : dialogs.shown) {
             QCOMPARE(m.icon, Dialogs::Icon::Error);
             QVERIFY2(m.text.contains(QStringLiteral("127.0.0.1:1")) &&
-                         m.text.contains(QStringLiteral("denetleyin")),
+                         m.text.contains(QStringLiteral("denetleyin")) &&
+                         m.text.contains(QDir(dir.path()).filePath(QStringLiteral("Sunucu.ini"))),
                      qPrintable(m.text));
         }
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("DATA.tnv"))));
