@@ -6,7 +6,11 @@
 #include "SqliteBackend.h"
 #include "TurkishText.h"
 
+#include <atomic>
+
 namespace {
+std::atomic<bool> fullTextWrites{true};
+
 QString upsertStatement(const Backend& b, const TableDef& t) {
     const auto quoted = [&b](const QString& name) { return b.quote(name); };
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")}, sets;
@@ -89,12 +93,16 @@ void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
 }
 
 // The one place that knows the full-text index is SQLite's: another engine keeps no such index here.
+void DerivedKeys::setFullTextWrites(bool on) {
+    fullTextWrites = on;
+}
+
 void DerivedKeys::writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed) {
     sqlite3* db = SqliteBackend::handleOf(backend_);
-    if (!db)
+    if (!db || !fullTextWrites)
         return;
     if (!fullText_) // prepared at first use: writers of name keys alone need no index
-        fullText_.emplace(db, table_);
+        fullText_.emplace(backend_, table_);
     if (changed)
         fullText_->write(id, texts, *changed);
     else

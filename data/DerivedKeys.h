@@ -48,6 +48,10 @@ public:
     };
     static Report check(Backend& backend, const TableDef& table, bool repair);
 
+    // Off only for measuring what keeping the full-text index costs a save (bench): a catalogue written
+    // with it off has stale index rows until `kelvora-db check --repair`. On by default.
+    static void setFullTextWrites(bool on);
+
 private:
     // All of a record's index rows, or only those of the changed texts (indexes into texts).
     void writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed = nullptr);
