@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "RecordValues.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -163,12 +165,18 @@ void History::setRecording(bool on) {
 
 History::History(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {}
 
+namespace {
 // The statements name the history's tables as DATA.tnv spells them; the backend spells them as its engine
 // stores them.
+std::unique_ptr<BackendStatement> prepareOn(Backend& backend, QString sql) {
+    sql.replace(QLatin1String("\"GecmisResim\""), backend.quote(QStringLiteral("GecmisResim")));
+    sql.replace(QLatin1String("\"Gecmis\""), backend.quote(QStringLiteral("Gecmis")));
+    return backend.prepare(sql);
+}
+} // namespace
+
 std::unique_ptr<BackendStatement> History::prepare(QString sql) {
-    sql.replace(QLatin1String("\"GecmisResim\""), backend_.quote(QStringLiteral("GecmisResim")));
-    sql.replace(QLatin1String("\"Gecmis\""), backend_.quote(QStringLiteral("Gecmis")));
-    return backend_.prepare(sql);
+    return prepareOn(backend_, std::move(sql));
 }
 
 QString History::pictureRef(const QVariant& picture) {
@@ -426,31 +434,48 @@ qint64 History::lastUndoable() {
 }
 
 qint64 History::prune(sqlite3* db, int keepPerRecord, int keepDays) {
+    SqliteBackend backend(db);
+    return prune(backend, keepPerRecord, keepDays);
+}
+
+qint64 History::prune(Backend& backend, int keepPerRecord, int keepDays) {
     const QString cutoff = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(Qt::ISODateWithMs);
-    const bool own = sqlite3_get_autocommit(db) != 0;
+    std::optional<WriteTransaction> own;
+    if (!backend.inTransaction())
+        own.emplace(backend);
+    const auto drop = prepareOn(
+        backend, QStringLiteral("DELETE FROM \"Gecmis\" WHERE Zaman < ?1 AND Id IN (SELECT Id FROM "
+                                "(SELECT Id, row_number() OVER (PARTITION BY Tablo, KayitId ORDER BY Id "
+                                "DESC) AS n FROM \"Gecmis\") AS r WHERE n > ?2) RETURNING Id"));
+    drop->bindText(1, cutoff);
+    drop->bindInt(2, keepPerRecord);
+    qint64 removed = 0;
+    while (drop->step())
+        ++removed;
+    drop->reset();
+    prepareOn(backend, QStringLiteral("DELETE FROM \"GecmisResim\" WHERE Ozet NOT IN "
+                                      "(SELECT Resim FROM \"Gecmis\" WHERE Resim IS NOT NULL)"))
+        ->run();
     if (own)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
-        SqliteStatement drop(
-            db, QStringLiteral("DELETE FROM \"Gecmis\" WHERE Zaman < ?1 AND Id IN (SELECT Id FROM "
-                               "(SELECT Id, row_number() OVER (PARTITION BY Tablo, KayitId ORDER BY Id DESC) "
-                               "AS n FROM \"Gecmis\") WHERE n > ?2)"));
-        drop.bindText(1, cutoff);
-        drop.bindInt(2, keepPerRecord);
-        drop.run();
-        const qint64 removed = sqlite3_changes(db);
-        SqliteStatement pictures(db,
-                                 QStringLiteral("DELETE FROM \"GecmisResim\" WHERE Ozet NOT IN "
-                                                "(SELECT Resim FROM \"Gecmis\" WHERE Resim IS NOT NULL)"));
-        pictures.run();
-        if (own)
-            SqliteStatement::exec(db, "COMMIT");
-        return removed;
-    } catch (...) {
-        if (own)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        own->commit();
+    return removed;
+}
+
+History::Size History::size(Backend& backend) {
+    if (sqlite3* db = SqliteBackend::handleOf(backend))
+        return size(db);
+    Size out;
+    const auto s = prepareOn(
+        backend,
+        QStringLiteral("SELECT (SELECT count(*) FROM \"Gecmis\"), (SELECT count(*) FROM "
+                       "\"GecmisResim\"), pg_total_relation_size('%1') + pg_total_relation_size('%2')")
+            .arg(backend.quote(QStringLiteral("Gecmis")), backend.quote(QStringLiteral("GecmisResim"))));
+    if (s->step()) {
+        out.entries = s->columnInt(0);
+        out.pictures = s->columnInt(1);
+        out.bytes = s->columnInt(2);
     }
+    return out;
 }
 
 History::Size History::size(sqlite3* db) {

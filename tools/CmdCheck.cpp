@@ -22,14 +22,15 @@
 namespace {
 using NewCatalogue::Refusal;
 
-const char Usage[] = "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
-                     "\n"
-                     "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
-                     "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
-                     "anahtarlarını yeniden yazar. Geçmişin budama kuralını uygular (kayıt başına son 100\n"
-                     "sürüm ve son bir yılın hepsi kalır) ve geçmişin boyutunu yazar. Sağlamsa 0, değilse\n"
-                     "1 ile çıkar. Sunucu.ini olan bir klasörde sunucudaki kataloğun kayıt sayılarını ve\n"
-                     "arama anahtarlarını denetler.\n";
+const char Usage[] =
+    "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
+    "\n"
+    "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
+    "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
+    "anahtarlarını yeniden yazar. Geçmişin budama kuralını uygular (kayıt başına son 100\n"
+    "sürüm ve son bir yılın hepsi kalır) ve geçmişin boyutunu yazar. Sağlamsa 0, değilse\n"
+    "1 ile çıkar. Sunucu.ini olan bir klasörde sunucudaki kataloğun kayıt sayılarını, arama\n"
+    "anahtarlarını ve geçmişini aynı biçimde denetler; dosya yapısı sunucunun işidir.\n";
 
 constexpr int MaxShownProblems = 10;
 
@@ -151,11 +152,9 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
             io.out << "Metin dizini yeniden oluşturuldu.\n";
         }
         // The history stays bounded: the pruning rule, then what it holds.
-        if (onServer) {
-            io.out << "Geçmiş: sunucudaki katalogda budama ve boyut henüz denetlenmiyor.\n";
-        } else if (structureSound) {
-            const qint64 pruned = History::prune(db);
-            const History::Size h = History::size(db);
+        if (structureSound) {
+            const qint64 pruned = History::prune(connection.backend());
+            const History::Size h = History::size(connection.backend());
             io.out
                 << "Geçmiş: " << number(h.entries) << " sürüm, " << number(h.pictures) << " resim, "
                 << QLocale(QLocale::Turkish).formattedDataSize(h.bytes, 1, QLocale::DataSizeTraditionalFormat)

@@ -66,7 +66,7 @@ QVariant ServerCatalogue::value(const QString& table, qint64 id, const QString& 
     auto s = backend_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
                                    .arg(backend_->quote(field), backend_->quote(table)));
     s->bindInt(1, id);
-    return s->step() ? s->column(0, true) : QVariant();
+    return s->step() ? s->column(0, false) : QVariant(); // as stored: text as text, a picture as bytes
 }
 
 qint64 ServerCatalogue::count(const QString& table) {

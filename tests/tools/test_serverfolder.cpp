@@ -126,6 +126,10 @@ private Q_SLOTS:
         QTest::newRow("a wrong search key")
             << "UPDATE BitkilerArama SET GenelAdi = 'zzz' WHERE Id = (SELECT min(Id) FROM Bitkiler)"
             << "adıyla uyuşmuyor";
+        QTest::newRow("history past the pruning rule")
+            << "INSERT INTO Gecmis (Tablo, KayitId, Islem, Zaman, Alanlar) SELECT 'Bitkiler', 999999, "
+               "'Degistir', '2000-01-01T00:00:00.000Z', '[]' FROM generate_series(1, 105)"
+            << "5 eski sürüm budandı";
         QTest::newRow("a wrong kept count")
             << "UPDATE Sayilar SET Sayi = Sayi + 5 WHERE Tablo = 'Bitkiler' AND Alan = ''"
             << "Sayilar";
@@ -137,9 +141,16 @@ private Q_SLOTS:
             server->exec(damage);
         KelvoraDbRun r = kelvoraDb({QStringLiteral("check"), folder.path()});
         QVERIFY2(r.out.contains(QStringLiteral("Sunucudaki katalog")), qPrintable(r.out));
+        if (says.contains(QStringLiteral("budandı"))) { // pruned as part of every check, a sound outcome
+            QVERIFY2(r.exitCode == 0 && r.out.contains(says), qPrintable(r.out + r.err));
+            QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Gecmis WHERE KayitId = 999999")), 100);
+            return;
+        }
         if (damage.isEmpty()) {
             QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-            QVERIFY2(r.out.contains(QStringLiteral("sunucusundaki katalog sağlam")), qPrintable(r.out));
+            QVERIFY2(r.out.contains(QStringLiteral("sunucusundaki katalog sağlam")) &&
+                         r.out.contains(QStringLiteral("Geçmiş: ")),
+                     qPrintable(r.out));
             return;
         }
         QCOMPARE(r.exitCode, 1);

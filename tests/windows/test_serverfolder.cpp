@@ -12,10 +12,14 @@
 #include "Bbilgi2.h"
 #include "Bbul.h"
 #include "FullTextSearch.h"
+#include "GecmisForm.h"
 #include "Hbilgi.h"
+#include "SilinenlerForm.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 namespace {
@@ -96,6 +100,41 @@ private Q_SLOTS:
         who->bindInt(1, sage);
         QVERIFY(who->step());
         QCOMPARE(who->column(0, true).toString(), QStringLiteral("admin"));
+    }
+
+    // The history on the server: a plant saved with a picture through the window, then deleted with
+    // "Sil", shows its versions and comes back from "Silinenler" under its own Id with its picture's bytes.
+    void deletedPlantComesBackWithItsPicture() {
+        ScriptedDialogs dialogs;
+        ServerCatalogue cat;
+        QVERIFY2(cat.ok(), qPrintable(cat.error()));
+        const qint64 sage = cat.plant(QStringLiteral("Adaçayı"));
+        cat.plant(QStringLiteral("Biberiye"));
+        Forms::create();
+        RecordSet& plants = BBilgi1->ADOQuery1;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(40, 160, 90));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "BMP"));
+        plants.edit();
+        plants.setValue(QStringLiteral("Resim"), bytes);
+        plants.post();
+        {
+            GecmisForm versions(plants, sage, BBilgi1);
+            QCOMPARE(versions.versions().size(), 2); // the picture added, and the record as first stored
+        }
+        dialogs.answers.enqueue(Dialogs::Button::Yes);
+        QTest::mouseClick(BBilgi1->ToolButton6, Qt::LeftButton);
+        QCOMPARE(cat.count(QStringLiteral("Bitkiler")), 1);
+
+        SilinenlerForm deleted(plants, BBilgi1);
+        QCOMPARE(deleted.Liste->rowCount(), 1);
+        QTest::mouseClick(deleted.GeriGetir, Qt::LeftButton);
+        QCOMPARE(cat.count(QStringLiteral("Bitkiler")), 2);
+        QCOMPARE(cat.value(QStringLiteral("Bitkiler"), sage, QStringLiteral("Resim")).toByteArray(), bytes);
+        QCOMPARE(BBilgi1->DBEdit3->text(), QStringLiteral("Adaçayı"));
     }
 
     // Unreachable: each window's open says so, naming the server and what to check, and start-up goes
