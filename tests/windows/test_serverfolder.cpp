@@ -14,12 +14,16 @@
 #include "FullTextSearch.h"
 #include "GecmisForm.h"
 #include "Hbilgi.h"
+#include "ReportPages.h"
+#include "ReportPreview.h"
+#include "ReportTemplate.h"
 #include "SilinenlerForm.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -135,6 +139,42 @@ private Q_SLOTS:
         QCOMPARE(cat.count(QStringLiteral("Bitkiler")), 2);
         QCOMPARE(cat.value(QStringLiteral("Bitkiler"), sage, QStringLiteral("Resim")).toByteArray(), bytes);
         QCOMPARE(BBilgi1->DBEdit3->text(), QStringLiteral("Adaçayı"));
+    }
+
+    // "Yazdır" in the plant window: the report walks the server's plants, pictures read as bytes, into the
+    // preview.
+    void previewOfThePlants() {
+        ScriptedDialogs dialogs;
+        ServerCatalogue cat;
+        QVERIFY2(cat.ok(), qPrintable(cat.error()));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(40, 160, 90));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        cat.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı")},
+                                                {QStringLiteral("Resim"), bytes}});
+        cat.plant(QStringLiteral("Biberiye"));
+        ReportTemplate::defaultFor(QStringLiteral("Bitkiler"))
+            .saveToFile(
+                QDir(cat.dir()).filePath(ReportTemplate::defaultFileName(QStringLiteral("Bitkiler"))));
+        Forms::create();
+        int records = -1;
+        QString caption;
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&] {
+            if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) {
+                caption = preview->windowTitle();
+                records = preview->pages().recordCount();
+                preview->reject();
+            }
+        });
+        look.start(20);
+        QTest::mouseClick(BBilgi1->ToolButton1, Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(caption, ReportPreview::captionFor(QStringLiteral("Bitkiler")));
+        QCOMPARE(records, 2);
     }
 
     // Unreachable: each window's open says so, naming the server and what to check, and start-up goes
