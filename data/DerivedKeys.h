@@ -53,6 +53,7 @@ public:
     static void setFullTextWrites(bool on);
 
 private:
+    void write(BackendStatement& upsert, qint64 id, const QStringList& names);
     // All of a record's index rows, or only those of the changed texts (indexes into texts).
     void writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed = nullptr);
 
