@@ -5,7 +5,6 @@
 #include "Schema.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <libpq-fe.h>
@@ -50,6 +49,29 @@ std::optional<QByteArray> encode(const QVariant& v, unsigned type) {
     if (text.isEmpty() && (type == TimestampOid || type == TimestampTzOid || type == DateOid))
         return std::nullopt;
     return text.toUtf8();
+}
+
+// The parameter numbers ($N) a statement in the server's form uses, outside quoted text and names.
+QSet<int> parameterNumbers(const QString& sql) {
+    QSet<int> used;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar(); // a doubled quote reopens at once on the next character
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('$')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && sql[j].isDigit())
+                ++j;
+            if (j > i + 1)
+                used.insert(sql.mid(i + 1, j - i - 1).toInt());
+            i = j - 1;
+        }
+    }
+    return used;
 }
 
 // What a failed statement means for the user, by the server's error class (SQLSTATE).
@@ -233,14 +255,8 @@ const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
     p.name = "k" + QByteArray::number(++nextName_);
     // A statement may leave numbers out (SQLite lets "?4" stand without "?2"); the server cannot guess the
     // type of a parameter it never sees, so those are declared as text and are bound NULL.
-    QSet<int> used;
-    int highest = 0;
-    static const QRegularExpression number(QStringLiteral("\\$(\\d+)"));
-    for (auto it = number.globalMatch(sql); it.hasNext();) {
-        const int n = it.next().captured(1).toInt();
-        used.insert(n);
-        highest = std::max(highest, n);
-    }
+    const QSet<int> used = parameterNumbers(sql);
+    const int highest = used.isEmpty() ? 0 : *std::max_element(used.begin(), used.end());
     std::vector<Oid> types;
     if (used.size() < highest)
         for (int n = 1; n <= highest; ++n)
