@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -128,6 +130,15 @@ void Dialogs::showException(const QString& message, const QString& details) {
     instance().message(QApplication::activeWindow(), m);
 }
 
+std::optional<QString> Dialogs::serverPassword(const QString& server, const QString& user) {
+    PasswordRequest r;
+    r.caption = QStringLiteral("Sunucu Parolası");
+    r.text = QStringLiteral("PostgreSQL sunucusu %1, %2 kullanıcısı için parola istiyor.\nParola yalnızca "
+                            "Kelvora açık kaldığı sürece bellekte tutulur, hiçbir yere yazılmaz.")
+                 .arg(server, user);
+    return instance().password(QApplication::activeWindow(), r);
+}
+
 Dialogs::Button QtDialogs::message(QWidget* parent, const Message& m) {
     QMessageBox box(parent);
     box.setWindowTitle(m.caption);
@@ -197,4 +208,19 @@ QString QtDialogs::saveFile(QWidget* parent, const FileRequest& r) {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::password(QWidget* parent, const PasswordRequest& r) {
+    QInputDialog dlg(parent, FixedSizeDialog);
+    dlg.setWindowTitle(r.caption);
+    dlg.setLabelText(r.text);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(QStringLiteral("Bağlan"));
+    dlg.setCancelButtonText(QStringLiteral("Vazgeç"));
+    dlg.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    if (!parent)
+        dlg.setWindowModality(Qt::ApplicationModal);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 class QWidget;
 
@@ -34,10 +35,17 @@ public:
         QString defaultSuffix;    // save dialogs
     };
 
+    struct PasswordRequest {
+        QString caption;
+        QString text; // what asks, for whom; never the password
+    };
+
     virtual ~Dialogs() = default;
     virtual Button message(QWidget* parent, const Message& m) = 0;
     virtual QString openFile(QWidget* parent, const FileRequest& r) = 0; // empty when cancelled
     virtual QString saveFile(QWidget* parent, const FileRequest& r) = 0; // empty when cancelled
+    // A password typed into a masked field; nothing when cancelled. Whoever asks keeps it in memory only.
+    virtual std::optional<QString> password(QWidget* parent, const PasswordRequest& r) = 0;
 
     static Dialogs& instance();
     static void install(Dialogs* dialogs); // nullptr restores the real dialogs; not owned
@@ -57,6 +65,8 @@ public:
     static void error(QWidget* parent, const QString& caption, const QString& text);
     // Standard exception display; details (the engine's words) are logged and shown folded away.
     static void showException(const QString& message, const QString& details = {});
+    // The database server's password for user, asked when libpq's own sources had none.
+    static std::optional<QString> serverPassword(const QString& server, const QString& user);
 };
 
 // Real Qt dialogs.
@@ -65,4 +75,5 @@ public:
     Button message(QWidget* parent, const Message& m) override;
     QString openFile(QWidget* parent, const FileRequest& r) override;
     QString saveFile(QWidget* parent, const FileRequest& r) override;
+    std::optional<QString> password(QWidget* parent, const PasswordRequest& r) override;
 };

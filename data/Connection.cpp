@@ -4,10 +4,14 @@
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
 #include "History.h"
+#include "PgBackend.h"
+#include "PgSchema.h"
 #include "ResultCounts.h"
 #include "SearchKeyFormat.h"
+#include "ServerSettings.h"
 #include "SqliteBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -62,6 +66,7 @@ Connection::~Connection() {
 void Connection::setFileName(const QString& fileName) {
     close();
     fileName_ = fileName;
+    declinedServer_.clear();
 }
 
 void Connection::checkFile(const QString& path) {
@@ -104,6 +109,11 @@ void Connection::checkFile(const QString& path) {
 void Connection::open() {
     if (isOpen())
         return;
+    const QString folder = QFileInfo(fileName_).absolutePath();
+    if (ServerSettings::present(folder)) {
+        openServer(folder);
+        return;
+    }
     checkFile(fileName_);
     if (!QSqlDatabase::contains(connectionName_))
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
@@ -196,6 +206,50 @@ void Connection::open() {
     backend_ = std::make_unique<SqliteBackend>(driverHandle());
 }
 
+// The server's catalogue is made whole by "kelvora-db init --server" or "push" (tables, kept counts and
+// their triggers, history tables): nothing is added to it here, as nothing is created on DATA.tnv's
+// behalf either.
+void Connection::openServer(const QString& folder) {
+    const ServerSettings::Settings settings = ServerSettings::read(folder);
+    for (const QString& w : settings.warnings)
+        qWarning("%s", qUtf8Printable(w));
+    // A cancelled password dialog is a failed open like any other, and is not asked again at every
+    // window's open during the same start-up.
+    const DatabaseError declined(
+        QStringLiteral("PostgreSQL sunucusunun parolası girilmedi; sunucuya bağlanılmadı. Kelvora'yı yeniden "
+                       "başlatıp parolayı girin ya da parolayı ~/.pgpass dosyasına yazın"));
+    if (!declinedServer_.isEmpty() && declinedServer_ == settings.conninfo)
+        throw declined;
+    auto server = std::make_unique<PgBackend>(settings.conninfo);
+    try {
+        server->open();
+    } catch (const AbortError&) {
+        declinedServer_ = settings.conninfo;
+        throw declined;
+    } catch (const DatabaseError& e) {
+        // Where the connection is set, for whoever has to correct it.
+        throw DatabaseError(QStringLiteral("%1. Bağlantı satırı %2 dosyasındadır")
+                                .arg(e.message(), QDir::toNativeSeparators(QDir(folder).filePath(
+                                                      QLatin1String(ServerSettings::FileName)))),
+                            e.details());
+    }
+    if (!PgSchema::isCatalogue(*server))
+        throw DatabaseError(
+            QStringLiteral("%1 sunucusundaki veritabanı bir Kelvora kataloğu değil (Kullanici, Hastalik ve "
+                           "Bitkiler tabloları yok); hiçbir şey yazılmadı. Sunucu.ini dosyasındaki "
+                           "bağlantının doğru veritabanını gösterdiğini denetleyin ya da kataloğu "
+                           "\"kelvora-db init --server\" veya \"kelvora-db push\" ile oluşturun")
+                .arg(server->serverName()));
+    backend_ = std::move(server);
+    onServer_ = true;
+}
+
+QString Connection::catalogueName() const {
+    if (onServer_ && backend_)
+        return static_cast<const PgBackend&>(*backend_).serverName();
+    return QFileInfo(fileName_).fileName();
+}
+
 Connection::FileId Connection::fileId(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -209,7 +263,7 @@ bool Connection::logFilesOnDisk() const {
 }
 
 void Connection::ensureLogFilesOnDisk() {
-    if (!isOpen() || logFilesOnDisk())
+    if (!isOpen() || onServer_ || logFilesOnDisk())
         return;
     throw DatabaseError(
         QStringLiteral(
@@ -221,6 +275,11 @@ void Connection::ensureLogFilesOnDisk() {
 
 void Connection::close() {
     readBatchOpen = false;
+    if (onServer_) {
+        backend_.reset();
+        onServer_ = false;
+        return;
+    }
     if (!isOpen())
         return;
     // Copying a log that is no longer on disk into the database would undo other programs' saves.
@@ -235,13 +294,14 @@ void Connection::close() {
 }
 
 bool Connection::isOpen() const {
-    return db_.isValid() && db_.isOpen();
+    // A server connection lost mid-session stays open here: the backend connects again at the next action.
+    return onServer_ || (db_.isValid() && db_.isOpen());
 }
 
 Backend& Connection::backend() {
     if (!backend_ || !isOpen())
-        throw DatabaseError(QStringLiteral("Katalog açık değil. Programı DATA.tnv dosyasının bulunduğu "
-                                           "klasörde yeniden başlatın"));
+        throw DatabaseError(QStringLiteral("Katalog açık değil. Programı DATA.tnv ya da Sunucu.ini "
+                                           "dosyasının bulunduğu klasörde yeniden başlatın"));
     return *backend_;
 }
 

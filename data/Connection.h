@@ -10,7 +10,8 @@ class Backend;
 struct sqlite3;
 
 // The program's one database connection (the login window's ADOConnection1): DATA.tnv in the
-// working directory, SQLite in WAL mode. It never creates the file or its tables. While another program
+// working directory, SQLite in WAL mode; or, when that folder holds Sunucu.ini, the PostgreSQL catalogue
+// it names (it wins over DATA.tnv). It never creates the file or its tables. While another program
 // holds the write lock, a write waits up to BusyTimeoutMs in short steps, calling the busy hook between
 // them, and then fails with the engine's "locked" error.
 class Connection {
@@ -25,17 +26,22 @@ public:
     const QString& fileName() const { return fileName_; }
     void setFileName(const QString& fileName); // closes first
 
-    // Opens the file (does nothing when open); throws DatabaseError with a message that says what to do.
+    // Opens the file or connects to the folder's server (does nothing when open); throws DatabaseError
+    // with a message that says what to do.
     void open();
     void close();
     bool isOpen() const;
+    // True while open on a server catalogue (Sunucu.ini): only the backend reaches it, handle() is nullptr.
+    bool onServer() const { return onServer_; }
+    // Where the catalogue is, as messages name it: the DATA.tnv file name, or the server's host:port.
+    QString catalogueName() const;
 
     QSqlDatabase& db() { return db_; }
     // The engine the record sets read and write through; valid while open. Throws DatabaseError, saying
     // what to do, while closed.
     Backend& backend();
     // The raw SQLite handle, for the modules only SQLite has (full-text index, kept counts, backup);
-    // nullptr while closed.
+    // nullptr while closed and on a server.
     sqlite3* handle() const;
 
     static constexpr int BusyTimeoutMs = 5000;
@@ -64,6 +70,7 @@ public:
     void ensureLogFilesOnDisk();
 
 private:
+    void openServer(const QString& folder);
     static int onBusy(void* connection, int calls);
     struct FileId {
         quint64 dev = 0;
@@ -81,6 +88,9 @@ private:
     QSqlDatabase db_;
     // Made at open for the engine the catalogue is kept in (SQLite here), dropped at close.
     std::unique_ptr<Backend> backend_;
+    bool onServer_ = false;
+    // The password dialog was cancelled for this server: later opens fail at once instead of asking again.
+    QString declinedServer_;
     QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;

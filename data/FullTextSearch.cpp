@@ -147,6 +147,12 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
         hits.append({&table, it->second, {}, it->first, {}});
 }
 
+QString FullTextSearch::notOnServer() {
+    return QStringLiteral("Metinde arama sunucudaki (PostgreSQL) kataloglarda henüz yok; şimdilik yalnızca "
+                          "DATA.tnv kataloglarında çalışır. Bitkileri ve hastalıkları adlarıyla aramak için "
+                          "\"Bitki Bul\" ve \"Hastalık Bul\" pencerelerini kullanın");
+}
+
 QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextIndex::Catalogue catalogue,
                                                  int limit, int rankedMatches, int rankedNames) {
     using Hit = FullTextIndex::Hit;

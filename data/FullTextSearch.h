@@ -18,6 +18,9 @@ public:
     explicit FullTextSearch(sqlite3* db) : db_(db) {}
     sqlite3* db() const { return db_; }
 
+    // What the window and the command say on a server catalogue, which keeps no full-text index yet.
+    static QString notOnServer();
+
     // See FullTextIndex::search and FullTextIndex::count.
     QList<FullTextIndex::Hit> search(const QString& typed, FullTextIndex::Catalogue catalogue, int limit,
                                      int rankedMatches = FullTextIndex::RankedMatches,

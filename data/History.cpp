@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "RecordValues.h"
 #include "Schema.h"
+#include "SqliteBackend.h"
 #include "SqliteStatement.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -163,12 +165,26 @@ void History::setRecording(bool on) {
 
 History::History(Backend& backend, const TableDef& table) : backend_(backend), table_(table) {}
 
+namespace {
+// The statements name the history's tables as DATA.tnv spells them; the backend spells them as its engine
+// stores them.
+std::unique_ptr<BackendStatement> prepareOn(Backend& backend, QString sql) {
+    sql.replace(QLatin1String("\"GecmisResim\""), backend.quote(QStringLiteral("GecmisResim")));
+    sql.replace(QLatin1String("\"Gecmis\""), backend.quote(QStringLiteral("Gecmis")));
+    return backend.prepare(sql);
+}
+} // namespace
+
+std::unique_ptr<BackendStatement> History::prepare(QString sql) {
+    return prepareOn(backend_, std::move(sql));
+}
+
 QString History::pictureRef(const QVariant& picture) {
     if (picture.isNull())
         return {};
     const QByteArray bytes = picture.toByteArray();
     const QString ref = contentRef(bytes);
-    const auto s = backend_.prepare(QStringLiteral(
+    const auto s = prepare(QStringLiteral(
         "INSERT INTO \"GecmisResim\" (Ozet, Veri) VALUES (?, ?) ON CONFLICT (Ozet) DO NOTHING"));
     s->bindText(1, ref);
     s->bind(2, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
@@ -177,7 +193,7 @@ QString History::pictureRef(const QVariant& picture) {
 }
 
 QVariant History::pictureBytes(const QString& ref) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
+    const auto s = prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
     s->bindText(1, ref);
     if (!s->step())
         return {};
@@ -214,10 +230,9 @@ void History::add(qint64 id, Step step, const QList<int>& fields, const QVariant
         names.append(table_.fields[i].name);
     QString picture;
     const QString values = fields.isEmpty() ? QString() : encode(fields, earlier, true, &picture);
-    const auto s =
-        backend_.prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
-                                        "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto s = prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
+                                          "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     s->bindText(1, table_.name);
     s->bindInt(2, id);
     s->bindText(3, stepName(step));
@@ -261,8 +276,7 @@ void History::deleted(qint64 id, const QVariantList& record) {
 }
 
 History::Written History::written(qint64 entry, const QVariantList& current) {
-    const auto s =
-        backend_.prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
+    const auto s = prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
     s->bindInt(1, entry);
     Written w;
     if (!s->step())
@@ -288,9 +302,8 @@ History::Written History::written(qint64 entry, const QVariantList& current) {
 }
 
 QVariantList History::stored(qint64 id, bool& found) {
-    const auto s =
-        backend_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                             .arg(RecordValues::columnList(backend_, table_), backend_.quote(table_.name)));
+    const auto s = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                               .arg(RecordValues::columnList(backend_, table_), backend_.quote(table_.name)));
     s->bindInt(1, id);
     found = s->step();
     return found ? RecordValues::read(*s, table_) : QVariantList();
@@ -301,10 +314,9 @@ QList<History::Version> History::versions(qint64 id) {
     QVariantList state = stored(id, found);
     QList<Entry> entries;
     {
-        const auto s =
-            backend_.prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
-                                            "ORDER BY Id DESC")
-                                 .arg(EntryColumns));
+        const auto s = prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
+                                              "ORDER BY Id DESC")
+                                   .arg(EntryColumns));
         s->bindText(1, table_.name);
         s->bindInt(2, id);
         while (s->step())
@@ -362,7 +374,7 @@ QList<History::Version> History::versions(qint64 id) {
 }
 
 History::Version History::version(qint64 entry) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
+    const auto s = prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
     s->bindInt(1, entry);
     if (!s->step())
         return {};
@@ -375,7 +387,7 @@ History::Version History::version(qint64 entry) {
 }
 
 QList<History::Deleted> History::deletedRecords(int limit) {
-    const auto s = backend_.prepare(
+    const auto s = prepare(
         QStringLiteral(
             "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
             "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
@@ -412,41 +424,58 @@ QList<History::Deleted> History::deletedRecords(int limit) {
 }
 
 qint64 History::lastUndoable() {
-    const auto s = backend_.prepare(
-        QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
-                       "AND g.GeriAlinan IS NULL AND NOT EXISTS "
-                       "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
+    const auto s =
+        prepare(QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
+                               "AND g.GeriAlinan IS NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
     s->bindText(1, session());
     s->bindText(2, table_.name);
     return s->step() ? s->columnInt(0) : 0;
 }
 
 qint64 History::prune(sqlite3* db, int keepPerRecord, int keepDays) {
+    SqliteBackend backend(db);
+    return prune(backend, keepPerRecord, keepDays);
+}
+
+qint64 History::prune(Backend& backend, int keepPerRecord, int keepDays) {
     const QString cutoff = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(Qt::ISODateWithMs);
-    const bool own = sqlite3_get_autocommit(db) != 0;
+    std::optional<WriteTransaction> own;
+    if (!backend.inTransaction())
+        own.emplace(backend);
+    const auto drop = prepareOn(
+        backend, QStringLiteral("DELETE FROM \"Gecmis\" WHERE Zaman < ?1 AND Id IN (SELECT Id FROM "
+                                "(SELECT Id, row_number() OVER (PARTITION BY Tablo, KayitId ORDER BY Id "
+                                "DESC) AS n FROM \"Gecmis\") AS r WHERE n > ?2) RETURNING Id"));
+    drop->bindText(1, cutoff);
+    drop->bindInt(2, keepPerRecord);
+    qint64 removed = 0;
+    while (drop->step())
+        ++removed;
+    drop->reset();
+    prepareOn(backend, QStringLiteral("DELETE FROM \"GecmisResim\" WHERE Ozet NOT IN "
+                                      "(SELECT Resim FROM \"Gecmis\" WHERE Resim IS NOT NULL)"))
+        ->run();
     if (own)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
-        SqliteStatement drop(
-            db, QStringLiteral("DELETE FROM \"Gecmis\" WHERE Zaman < ?1 AND Id IN (SELECT Id FROM "
-                               "(SELECT Id, row_number() OVER (PARTITION BY Tablo, KayitId ORDER BY Id DESC) "
-                               "AS n FROM \"Gecmis\") WHERE n > ?2)"));
-        drop.bindText(1, cutoff);
-        drop.bindInt(2, keepPerRecord);
-        drop.run();
-        const qint64 removed = sqlite3_changes(db);
-        SqliteStatement pictures(db,
-                                 QStringLiteral("DELETE FROM \"GecmisResim\" WHERE Ozet NOT IN "
-                                                "(SELECT Resim FROM \"Gecmis\" WHERE Resim IS NOT NULL)"));
-        pictures.run();
-        if (own)
-            SqliteStatement::exec(db, "COMMIT");
-        return removed;
-    } catch (...) {
-        if (own)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        own->commit();
+    return removed;
+}
+
+History::Size History::size(Backend& backend) {
+    if (sqlite3* db = SqliteBackend::handleOf(backend))
+        return size(db);
+    Size out;
+    const auto s = prepareOn(
+        backend,
+        QStringLiteral("SELECT (SELECT count(*) FROM \"Gecmis\"), (SELECT count(*) FROM "
+                       "\"GecmisResim\"), pg_total_relation_size('%1') + pg_total_relation_size('%2')")
+            .arg(backend.quote(QStringLiteral("Gecmis")), backend.quote(QStringLiteral("GecmisResim"))));
+    if (s->step()) {
+        out.entries = s->columnInt(0);
+        out.pictures = s->columnInt(1);
+        out.bytes = s->columnInt(2);
     }
+    return out;
 }
 
 History::Size History::size(sqlite3* db) {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 class Backend;
+class BackendStatement;
 struct TableDef;
 struct sqlite3;
 
@@ -106,10 +108,15 @@ public:
 
     // Keeps, per record, the newest keepPerRecord entries and every entry newer than keepDays days;
     // removes pictures no entry refers to. Returns the entries removed.
+    // The same on any engine (a server catalogue's too); inside the caller's write transaction if one
+    // is open, else in one of its own.
     static qint64 prune(sqlite3* db, int keepPerRecord = 100, int keepDays = 365);
+    static qint64 prune(Backend& backend, int keepPerRecord = 100, int keepDays = 365);
     static Size size(sqlite3* db);
+    static Size size(Backend& backend);
 
 private:
+    std::unique_ptr<BackendStatement> prepare(QString sql);
     QVariantList stored(qint64 id, bool& found);
     void add(qint64 id, Step step, const QList<int>& fields, const QVariantList& earlier,
              const QList<int>& writtenFields, const QVariantList& written);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -17,6 +18,7 @@ constexpr unsigned TimestampOid = 1114;
 constexpr unsigned TimestampTzOid = 1184;
 constexpr unsigned DateOid = 1082;
 constexpr unsigned BoolOid = 16;
+constexpr unsigned TextOid = 25;
 
 QString serverWords(const PGconn* c) {
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -47,6 +49,29 @@ std::optional<QByteArray> encode(const QVariant& v, unsigned type) {
     if (text.isEmpty() && (type == TimestampOid || type == TimestampTzOid || type == DateOid))
         return std::nullopt;
     return text.toUtf8();
+}
+
+// The parameter numbers ($N) a statement in the server's form uses, outside quoted text and names.
+QSet<int> parameterNumbers(const QString& sql) {
+    QSet<int> used;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar(); // a doubled quote reopens at once on the next character
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('$')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && sql[j].isDigit())
+                ++j;
+            if (j > i + 1)
+                used.insert(sql.mid(i + 1, j - i - 1).toInt());
+            i = j - 1;
+        }
+    }
+    return used;
 }
 
 // What a failed statement means for the user, by the server's error class (SQLSTATE).
@@ -92,9 +117,11 @@ PgBackend::~PgBackend() {
 
 pg_conn* PgBackend::connect(const QString& password) {
     const QByteArray info = conninfo_.toUtf8(), pass = password.toUtf8();
-    // The connection string is expanded in place of dbname; what follows it is ours and wins.
-    std::vector<const char*> keys{"dbname", "client_encoding", "application_name"};
-    std::vector<const char*> values{info.constData(), "UTF8", "Kelvora"};
+    // The connection string is expanded in place of dbname; what follows it is ours and wins, what
+    // precedes it is a default it may change: a server that does not answer is given up after a few
+    // seconds, not after the system's TCP timeout of minutes.
+    std::vector<const char*> keys{"connect_timeout", "dbname", "client_encoding", "application_name"};
+    std::vector<const char*> values{"5", info.constData(), "UTF8", "Kelvora"};
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(pass.constData());
@@ -226,7 +253,16 @@ const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
     PGconn* c = connection();
     Prepared p;
     p.name = "k" + QByteArray::number(++nextName_);
-    PGresult* r = PQprepare(c, p.name.constData(), sql.toUtf8().constData(), 0, nullptr);
+    // A statement may leave numbers out (SQLite lets "?4" stand without "?2"); the server cannot guess the
+    // type of a parameter it never sees, so those are declared as text and are bound NULL.
+    const QSet<int> used = parameterNumbers(sql);
+    const int highest = used.isEmpty() ? 0 : *std::max_element(used.begin(), used.end());
+    std::vector<Oid> types;
+    if (used.size() < highest)
+        for (int n = 1; n <= highest; ++n)
+            types.push_back(used.contains(n) ? 0 : TextOid);
+    PGresult* r = PQprepare(c, p.name.constData(), sql.toUtf8().constData(), int(types.size()),
+                            types.empty() ? nullptr : types.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         fail(r, sql);
     PQclear(r);

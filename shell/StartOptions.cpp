@@ -24,7 +24,8 @@ QString StartOptions::usage() {
     return QStringLiteral(
         "Kullanım: kelvora [--katalog [KLASÖR]]\n"
         "\n"
-        "Seçeneksiz başlatılınca bulunulan klasördeki DATA.tnv kataloğuyla çalışır.\n"
+        "Seçeneksiz başlatılınca bulunulan klasördeki DATA.tnv kataloğuyla çalışır; klasörde\n"
+        "Sunucu.ini varsa onun gösterdiği PostgreSQL sunucusundaki katalogla.\n"
         "\n"
         "  --katalog [KLASÖR]  KLASÖR'deki katalogla çalışır; KLASÖR verilmezse KELVORA_KATALOG\n"
         "                      ortam değişkenindeki klasörle, o da yoksa ~/Kelvora ile. Orada katalog\n"

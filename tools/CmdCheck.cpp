@@ -9,6 +9,8 @@
 #include "FullTextIndex.h"
 #include "History.h"
 #include "NewCatalogue.h"
+#include "PgBackend.h"
+#include "PgSchema.h"
 #include "ResultCounts.h"
 #include "Schema.h"
 #include "SqliteStatement.h"
@@ -20,18 +22,36 @@
 namespace {
 using NewCatalogue::Refusal;
 
-const char Usage[] = "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
-                     "\n"
-                     "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
-                     "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
-                     "anahtarlarını yeniden yazar. Geçmişin budama kuralını uygular (kayıt başına son 100\n"
-                     "sürüm ve son bir yılın hepsi kalır) ve geçmişin boyutunu yazar. Sağlamsa 0, değilse\n"
-                     "1 ile çıkar.\n";
+const char Usage[] =
+    "Kullanım: kelvora-db check [KLASÖR] [--repair]\n"
+    "\n"
+    "KLASÖR'deki (verilmezse bulunulan klasördeki) DATA.tnv'yi denetler: dosya yapısını\n"
+    "ve arama anahtarlarının adlarla uyuşup uymadığını. --repair uyuşmayan arama\n"
+    "anahtarlarını yeniden yazar. Geçmişin budama kuralını uygular (kayıt başına son 100\n"
+    "sürüm ve son bir yılın hepsi kalır) ve geçmişin boyutunu yazar. Sağlamsa 0, değilse\n"
+    "1 ile çıkar. Sunucu.ini olan bir klasörde sunucudaki kataloğun kayıt sayılarını, arama\n"
+    "anahtarlarını ve geçmişini aynı biçimde denetler; dosya yapısı sunucunun işidir.\n";
 
 constexpr int MaxShownProblems = 10;
 
 QString number(qint64 n) {
     return QLocale(QLocale::Turkish).toString(n);
+}
+
+// The kept counts (Sayilar) against the rows, on either engine.
+bool countsSound(Connection& connection) {
+    if (sqlite3* db = connection.handle())
+        return ResultCounts::sound(db);
+    return PgSchema::countsSound(static_cast<PgBackend&>(connection.backend()));
+}
+
+void recount(Connection& connection) {
+    if (sqlite3* db = connection.handle())
+        return ResultCounts::recount(db);
+    auto& server = static_cast<PgBackend&>(connection.backend());
+    WriteTransaction transaction(server);
+    PgSchema::recount(server);
+    transaction.commit();
 }
 } // namespace
 
@@ -54,34 +74,39 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
         const QString path =
             QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("DATA.tnv"));
         Connection connection(QStringLiteral("kelvora-db"), path);
-        connection.open(); // refuses, untouched, what is no catalogue
-        sqlite3* db = connection.handle();
+        connection.open();                 // refuses, untouched, what is no catalogue
+        sqlite3* db = connection.handle(); // nullptr on a server catalogue
+        const bool onServer = connection.onServer();
 
         QStringList problems;
-        SqliteStatement integrity(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxShownProblems));
-        QStringList engine;
-        while (integrity.step())
-            engine << integrity.column(0, true).toString();
-        const bool structureSound = engine == QStringList{QStringLiteral("ok")};
-        if (structureSound)
-            io.out << "Dosya yapısı sağlam.\n";
-        else
-            problems << QStringLiteral(
-                            "Dosya yapısı bozuk: SQLite'ın bütünlük denetimi sorun buldu (ayrıntılar "
-                            "aşağıda). Yedeğinizden geri yükleyin; yedek yoksa dosyanın bir kopyasını "
-                            "alıp \"sqlite3 DATA.tnv .recover\" ile kurtarmayı deneyin.\n  SQLite: ") +
-                            engine.join(QStringLiteral("\n  SQLite: "));
+        bool structureSound = true;
+        if (onServer) {
+            // The server keeps its own storage sound (and its administrator checks it); what can go wrong
+            // here is what another tool wrote past the catalogue's rules: keys and counts.
+            io.out << "Sunucudaki katalog (" << connection.catalogueName()
+                   << "): dosya yapısı denetimi sunucunun işidir; kayıt sayıları ve arama anahtarları "
+                      "denetlenir.\n";
+        } else {
+            SqliteStatement integrity(db, QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxShownProblems));
+            QStringList engine;
+            while (integrity.step())
+                engine << integrity.column(0, true).toString();
+            structureSound = engine == QStringList{QStringLiteral("ok")};
+            if (structureSound)
+                io.out << "Dosya yapısı sağlam.\n";
+            else
+                problems << QStringLiteral(
+                                "Dosya yapısı bozuk: SQLite'ın bütünlük denetimi sorun buldu (ayrıntılar "
+                                "aşağıda). Yedeğinizden geri yükleyin; yedek yoksa dosyanın bir kopyasını "
+                                "alıp \"sqlite3 DATA.tnv .recover\" ile kurtarmayı deneyin.\n  SQLite: ") +
+                                engine.join(QStringLiteral("\n  SQLite: "));
+        }
 
         // The keys of a damaged file are not worth reading: the structure comes first.
         for (const TableDef* t : structureSound ? Schema::tables() : QList<const TableDef*>()) {
             if (t->searchFields.isEmpty())
                 continue;
-            SqliteStatement exists(
-                db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                   "name IN (?1, ?2)"));
-            exists.bindText(1, t->name);
-            exists.bindText(2, t->searchTable());
-            if (!exists.step() || exists.columnInt(0) != 2) {
+            if (!connection.backend().hasTable(t->name) || !connection.backend().hasTable(t->searchTable())) {
                 problems << QStringLiteral(
                                 "%1 ya da %2 tablosu yok; bu katalog eksik. \"kelvora-db init\" ile "
                                 "yeni bir katalog oluşturup kayıtları aktarın.")
@@ -107,9 +132,9 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
         }
         // Counts another tool left wrong (its triggers dropped, say) give wrong record counts and rows.
         if (structureSound && problems.isEmpty()) {
-            if (!ResultCounts::sound(db)) {
+            if (!countsSound(connection)) {
                 if (repair) {
-                    ResultCounts::recount(db);
+                    recount(connection);
                     io.out << "Kayıt sayıları yanlıştı; yeniden sayıldı.\n";
                 } else {
                     problems << QStringLiteral("Kayıt sayıları (Sayilar tablosu) kayıtlarla uyuşmuyor; liste "
@@ -122,14 +147,14 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
         }
         // Text another tool wrote is not in the full-text index: a repair makes the index anew from the
         // tables.
-        if (repair && structureSound && problems.isEmpty()) {
+        if (repair && structureSound && problems.isEmpty() && !onServer) {
             FullTextIndex::rebuild(db);
             io.out << "Metin dizini yeniden oluşturuldu.\n";
         }
         // The history stays bounded: the pruning rule, then what it holds.
         if (structureSound) {
-            const qint64 pruned = History::prune(db);
-            const History::Size h = History::size(db);
+            const qint64 pruned = History::prune(connection.backend());
+            const History::Size h = History::size(connection.backend());
             io.out
                 << "Geçmiş: " << number(h.entries) << " sürüm, " << number(h.pictures) << " resim, "
                 << QLocale(QLocale::Turkish).formattedDataSize(h.bytes, 1, QLocale::DataSizeTraditionalFormat)
@@ -137,7 +162,9 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                                : QStringLiteral(".\n"));
         }
         if (problems.isEmpty()) {
-            io.out << QDir::cleanPath(QFileInfo(path).absoluteFilePath()) << " sağlam.\n";
+            io.out << (onServer ? connection.catalogueName() + QStringLiteral(" sunucusundaki katalog")
+                                : QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+                   << " sağlam.\n";
             return int(NewCatalogue::Ok);
         }
         for (const QString& p : problems)

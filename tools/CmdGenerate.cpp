@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "NewCatalogue.h"
+#include "ServerSettings.h"
 #include "SyntheticCatalogue.h"
 
 #include <QElapsedTimer>
@@ -73,6 +74,12 @@ int cmdGenerate(const QStringList& args, CommandIo& io) {
 
         NewCatalogue::Options options;
         options.folder = NewCatalogue::folderArgument(QStringLiteral("generate"), positional);
+        if (ServerSettings::present(options.folder.isEmpty() ? QStringLiteral(".") : options.folder))
+            throw Refusal{QStringLiteral(
+                "generate deneme kataloğunu yalnızca yeni bir DATA.tnv olarak oluşturur, sunucudaki kataloğa "
+                "yazmaz; bu klasör bir sunucu kataloğu kullanıyor (Sunucu.ini). Deneme kataloğunu boş bir "
+                "klasörde oluşturup gerekirse \"kelvora-db push KLASÖR --server BAĞLANTI\" ile boş bir "
+                "sunucu kataloğuna kopyalayın.")};
         options.bulk = true;
         QElapsedTimer clock;
         clock.start();

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "JetImport.h"
+#include "ServerSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,6 +168,14 @@ int cmdImportJet(const QStringList& args, CommandIo& io) {
     }
     options.source = positional.at(0);
     options.directory = positional.value(1);
+    if (ServerSettings::present(options.directory.isEmpty() ? QStringLiteral(".") : options.directory)) {
+        io.err
+            << "kelvora-db import-jet: " << QDir::toNativeSeparators(QDir(options.directory).absolutePath())
+            << " bir sunucu kataloğu kullanıyor (Sunucu.ini); burada DATA.tnv oluşturulmadı, çünkü program "
+               "bu klasörde sunucuyu kullanır. Eski dosyayı boş bir klasöre aktarıp \"kelvora-db push "
+               "KLASÖR --server BAĞLANTI\" ile boş bir sunucu kataloğuna kopyalayın.\n";
+        return 1;
+    }
     options.onTemporaryFile = &CrashGuard::setTemporaryFile;
 
     JetImportSummary s;

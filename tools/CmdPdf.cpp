@@ -19,10 +19,10 @@ using NewCatalogue::Refusal;
 const char Usage[] =
     "Kullanım: kelvora-db pdf diseases|plants ÇIKTI.pdf [--template DOSYA] [--search ALAN=ÖNEK]\n"
     "\n"
-    "Bulunulan klasördeki DATA.tnv'den hastalıkları (diseases) ya da bitkileri (plants)\n"
-    "raporlarının şablonuyla PDF dosyasına yazar. Şablon verilmezse bulunulan klasördeki\n"
-    "Hasta.frf ya da Bitki.frf kullanılır. --search yalnızca adı ÖNEK ile başlayan kayıtları\n"
-    "yazar (ör. --search GenelAdi=ada).\n";
+    "Bulunulan klasördeki DATA.tnv'den (Sunucu.ini varsa gösterdiği sunucudan) hastalıkları\n"
+    "(diseases) ya da bitkileri (plants) raporlarının şablonuyla PDF dosyasına yazar. Şablon\n"
+    "verilmezse bulunulan klasördeki Hasta.frf ya da Bitki.frf kullanılır. --search yalnızca adı\n"
+    "ÖNEK ile başlayan kayıtları yazar (ör. --search GenelAdi=ada).\n";
 
 struct Catalogue {
     const char* table;

@@ -3,7 +3,9 @@
 
 #include "Connection.h"
 #include "FullTextIndex.h"
+#include "FullTextSearch.h"
 #include "NewCatalogue.h"
+#include "ServerSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +85,7 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
         const QString folder = positional.value(rebuild ? 0 : 1);
         const QString path =
             QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(QStringLiteral("DATA.tnv"));
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path) && !ServerSettings::present(QFileInfo(path).absolutePath()))
             throw Refusal{
                 QStringLiteral("veritabanı bulunamadı: %1. Doğru klasörü verin ya da önce bir katalog "
                                "oluşturun: kelvora-db init")
@@ -91,6 +93,8 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
 
         Connection connection(QStringLiteral("kelvora-db"), path);
         connection.open();
+        if (connection.onServer())
+            throw Refusal{FullTextSearch::notOnServer() + QLatin1Char('.')};
         if (rebuild) {
             FullTextIndex::rebuild(connection.handle());
             io.out << "Metin dizini yeniden kuruldu.\n";

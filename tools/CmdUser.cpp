@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
+#include "ServerSettings.h"
 #include "UserNames.h"
 #include "UserRules.h"
 
@@ -30,8 +31,9 @@ const char Usage[] =
     "  kelvora-db user list [KLASÖR]                          kullanıcıları listeler\n"
     "  kelvora-db user remove AD [KLASÖR]                     kullanıcıyı siler\n"
     "\n"
-    "KLASÖR verilmezse bulunulan klasördeki DATA.tnv kullanılır. Parola uçbirimden iki kez,\n"
-    "ekrana yazılmadan sorulur; --password-stdin ile standart girdinin ilk satırından okunur.\n"
+    "KLASÖR verilmezse bulunulan klasördeki DATA.tnv (Sunucu.ini varsa gösterdiği sunucu) kullanılır.\n"
+    "Parola uçbirimden iki kez, ekrana yazılmadan sorulur; --password-stdin ile standart girdinin ilk\n"
+    "satırından okunur.\n"
     "Boş parola, parolasız bir hesap demektir. Parola en çok 20 karakter olabilir.\n";
 
 [[noreturn]] void refuse(const QString& message, int code = Failed) {
@@ -211,7 +213,7 @@ int run(const Arguments& a, CommandIo& io) {
     const QString path =
         QDir(a.folder.isEmpty() ? QStringLiteral(".") : a.folder).filePath(QStringLiteral("DATA.tnv"));
     const QString shown = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) && !ServerSettings::present(QFileInfo(path).absolutePath()))
         refuse(
             QStringLiteral("veritabanı bulunamadı: %1. Doğru klasörü verin ya da önce bir katalog oluşturun: "
                            "kelvora-db init%2")

@@ -6,6 +6,7 @@
 #include "FullTextIndex.h"
 #include "ReportTemplate.h"
 #include "Schema.h"
+#include "ServerSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,11 @@ QString NewCatalogue::prepareFolder(const QString& folder) {
     if (!info.exists() && !QDir().mkpath(abs))
         throw Refusal{QStringLiteral("%1 klasörü oluşturulamadı. Yolun doğru olduğunu ve oraya yazma izniniz "
                                      "olduğunu denetleyin.")
+                          .arg(abs)};
+    if (ServerSettings::present(abs))
+        throw Refusal{QStringLiteral("%1 bir sunucu kataloğu kullanıyor (Sunucu.ini var); burada DATA.tnv "
+                                     "oluşturulmadı, çünkü program bu klasörde Sunucu.ini'deki sunucuyu "
+                                     "kullanır. Başka bir klasör verin.")
                           .arg(abs)};
     const QFileInfo target(QDir(abs).filePath(QLatin1String(FileName)));
     if (target.exists() || target.isSymLink())

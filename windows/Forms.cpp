@@ -1,17 +1,19 @@
 #include "Forms.h"
 
-#include "Unit3.h"
 #include "Bbilgi2.h"
-#include "Menuler.h"
-#include "Unit4.h"
-#include "Hbilgi.h"
-#include "about.h"
-#include "Hbul.h"
 #include "Bbul.h"
+#include "Hbilgi.h"
+#include "Hbul.h"
+#include "Menuler.h"
 #include "Resim.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "about.h"
 
+#include "Dialogs.h"
 #include "Fonts.h"
 #include "Guard.h"
+#include "PgBackend.h"
 
 TGiris1* Giris1 = nullptr;
 TBBilgi1* BBilgi1 = nullptr;
@@ -35,6 +37,9 @@ template <class T> T* makeForm() {
 
 void Forms::create() {
     Fonts::installSubstitutes();
+    // A catalogue on a server whose password libpq's own sources do not give asks for it, before the
+    // login window's connection opens.
+    PgBackend::setPasswordPrompt(&Dialogs::serverPassword);
     Giris1 = makeForm<TGiris1>();
     BBilgi1 = makeForm<TBBilgi1>();
     Menuler1 = makeForm<TMenuler1>();

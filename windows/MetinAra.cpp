@@ -46,6 +46,12 @@ TMetinAra::TMetinAra(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void TMetinAra::AramaKutusuChange() {
     RecordSet* rs = indexRecordSet(&Schema::plants());
+    if (rs && rs->connection().onServer()) {
+        hits_.clear();
+        Sonuclar->setRowCount(0);
+        SonucSayisi->setText(FullTextSearch::notOnServer() + QLatin1Char('.'));
+        return;
+    }
     sqlite3* db = rs ? rs->connection().handle() : nullptr;
     const QString typed = AramaKutusu->text();
     if (!search_ || search_->db() != db)

@@ -1,13 +1,17 @@
-// The record-set pieces driven through the Backend interface alone: the same table of cases runs on every
-// engine listed in engines(), each on a fresh catalogue of its own. Nothing here reaches past Backend to
-// an engine's own API, so a second engine is tested by adding its fixture to that list.
+// The record-set pieces driven through the Backend interface alone, and record sets on connections opened
+// as the program opens them: the same table of cases runs on every engine listed in engines() (SQLite, and
+// PostgreSQL on a throwaway cluster), each on a fresh catalogue of its own. Nothing here reaches past
+// Backend to an engine's own API.
 #include "Backend.h"
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "KeyQuery.h"
+#include "PgCluster.h"
+#include "RecordSet.h"
 #include "RecordWriter.h"
 #include "SaveConflict.h"
 #include "Schema.h"
+#include "ServerCatalogue.h"
 #include "TestCatalogue.h"
 
 #include <QtTest>
@@ -17,21 +21,49 @@
 #include <optional>
 
 namespace {
-// An empty catalogue on one engine, open for as long as the object lives.
+// An empty catalogue on one engine, open for as long as the object lives; connect() opens another
+// connection to it, as a second program would.
 class EngineFixture {
 public:
     virtual ~EngineFixture() = default;
-    virtual Backend& backend() = 0;
+    Backend& backend() { return connection_->backend(); }
+    std::unique_ptr<Connection> connect() {
+        auto c = std::make_unique<Connection>(QStringLiteral("backend-test"), catalogueFile());
+        c->open();
+        return c;
+    }
+
+protected:
+    virtual QString catalogueFile() const = 0; // DATA.tnv, or where it would be beside Sunucu.ini
+    void start() { connection_ = connect(); }
+
+private:
+    std::unique_ptr<Connection> connection_;
 };
 
 class SqliteFixture : public EngineFixture {
 public:
-    SqliteFixture() : connection_(QStringLiteral("backend-test"), catalogue_.path()) { connection_.open(); }
-    Backend& backend() override { return connection_.backend(); }
+    SqliteFixture() { start(); }
 
 private:
+    QString catalogueFile() const override { return catalogue_.path(); }
     TestCatalogue catalogue_;
-    Connection connection_;
+};
+
+// The program's way onto a server: a folder whose Sunucu.ini names a fresh server catalogue.
+class PgFixture : public EngineFixture {
+public:
+    PgFixture() : catalogue_(false) {
+        if (!catalogue_.ok())
+            throw DatabaseError(catalogue_.error());
+        start();
+    }
+
+private:
+    QString catalogueFile() const override {
+        return QDir(catalogue_.dir()).filePath(QStringLiteral("DATA.tnv"));
+    }
+    ServerCatalogue catalogue_;
 };
 
 struct Engine {
@@ -39,10 +71,14 @@ struct Engine {
     std::function<std::unique_ptr<EngineFixture>()> make;
 };
 
+// The server engine joins where its programs are installed (its cluster starts at first use).
 const QList<Engine>& engines() {
-    static const QList<Engine> list{
-        {QStringLiteral("sqlite"), [] { return std::make_unique<SqliteFixture>(); }},
-    };
+    static const QList<Engine> list = [] {
+        QList<Engine> l{{QStringLiteral("sqlite"), [] { return std::make_unique<SqliteFixture>(); }}};
+        if (PgCluster::binariesPresent())
+            l.append({QStringLiteral("postgres"), [] { return std::make_unique<PgFixture>(); }});
+        return l;
+    }();
     return list;
 }
 
@@ -287,6 +323,92 @@ private Q_SLOTS:
         } else if (outcome == 1) {
             QCOMPARE(now.value(field(myField)).toString(), QStringLiteral("Onların"));
         }
+    }
+
+    // Two programs' record sets on one catalogue, each on its own connection: a save writes only the
+    // changed fields; the other program's change to another field stays, one to the same field is asked
+    // about (here answered "keep mine"), and a record deleted meanwhile is reported with the typing kept.
+    void recordSets_data() {
+        engineColumn();
+        QTest::addColumn<QString>("theirField"); // empty: they delete the record
+        QTest::addColumn<QString>("myField");
+        QTest::addColumn<int>("asked"); // -1 not asked, else the SaveConflict::Kind asked about
+        perEngine([](const QString& e) {
+            QTest::newRow(qPrintable(e + "/different fields both land"))
+                << e << QStringLiteral("LatinceAdi") << QStringLiteral("GenelAdi") << -1;
+            QTest::newRow(qPrintable(e + "/same field asks"))
+                << e << QStringLiteral("GenelAdi") << QStringLiteral("GenelAdi")
+                << int(SaveConflict::Kind::Changed);
+            QTest::newRow(qPrintable(e + "/deleted record reported"))
+                << e << QString() << QStringLiteral("GenelAdi") << int(SaveConflict::Kind::Deleted);
+        });
+    }
+    void recordSets() {
+        QFETCH(QString, engine);
+        QFETCH(QString, theirField);
+        QFETCH(QString, myField);
+        QFETCH(int, asked);
+        auto f = openEngine(engine);
+        const qint64 id = RecordWriter(f->backend(), plants())
+                              .insert(plant(QStringLiteral("Nane"), QStringLiteral("Mentha")))
+                              .value(0)
+                              .toLongLong();
+        struct Resolver : ConflictResolver {
+            std::vector<SaveConflict> asked;
+            Answer resolve(const RecordSet&, const SaveConflict& c) override {
+                asked.push_back(c);
+                return c.kind() == SaveConflict::Kind::Changed ? Answer::KeepMine : Answer::GoOnEditing;
+            }
+        } resolver;
+        auto mineConnection = f->connect(), theirConnection = f->connect();
+        RecordSet mine(*mineConnection), theirs(*theirConnection);
+        for (RecordSet* rs : {&mine, &theirs}) {
+            rs->setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+            rs->open();
+        }
+        mine.setConflictResolver(&resolver);
+        mine.edit();
+        mine.setValue(myField, QStringLiteral("Benim"));
+        if (theirField.isEmpty()) {
+            theirs.deleteRecord();
+        } else {
+            theirs.edit();
+            theirs.setValue(theirField, QStringLiteral("Onların"));
+            theirs.post();
+        }
+        if (asked == int(SaveConflict::Kind::Deleted))
+            QVERIFY_THROWS_EXCEPTION(AbortError, mine.post()); // "go on editing": nothing written
+        else
+            mine.post();
+
+        QCOMPARE(resolver.asked.size(), size_t(asked < 0 ? 0 : 1));
+        QVariantList now;
+        KeyQuery query;
+        QVERIFY(query.understand(QStringLiteral("SELECT * FROM Bitkiler")));
+        query.prepare(f->backend());
+        query.start(QString());
+        const bool present = query.readRecord(id, now);
+        if (asked == int(SaveConflict::Kind::Deleted)) {
+            QCOMPARE(int(resolver.asked[0].kind()), asked);
+            QVERIFY(!present);
+            QCOMPARE(mine.state(), DataSetState::Edit); // what was typed stays, to be saved anew
+            QCOMPARE(mine.asString(myField), QStringLiteral("Benim"));
+            mine.cancel();
+            return;
+        }
+        QVERIFY(present);
+        QCOMPARE(mine.state(), DataSetState::Browse);
+        QCOMPARE(now.value(field(myField)).toString(), QStringLiteral("Benim"));
+        if (theirField != myField)
+            QCOMPARE(now.value(field(theirField)).toString(), QStringLiteral("Onların"));
+        else {
+            QCOMPARE(int(resolver.asked[0].kind()), asked);
+            QCOMPARE(resolver.asked[0].fields().value(0).theirs.toString(), QStringLiteral("Onların"));
+            QCOMPARE(resolver.asked[0].fields().value(0).mine.toString(), QStringLiteral("Benim"));
+        }
+        // The window shows the record as stored, the other program's change included.
+        QCOMPARE(mine.asString(QStringLiteral("LatinceAdi")),
+                 now.value(field(QStringLiteral("LatinceAdi"))).toString());
     }
 
     // A write refused inside its transaction rolls it back; reads share one snapshot until it ends.

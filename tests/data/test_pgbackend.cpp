@@ -341,6 +341,16 @@ private Q_SLOTS:
         QVERIFY(!b.isOpen());
     }
 
+    // Numbers may be left out, as SQLite allows; a dollar and digits inside quoted text are no parameter.
+    void parameterGapsAndDollarsInText() {
+        auto b = connectTo(catalogue);
+        auto s = b->prepare(QStringLiteral("SELECT ?3::text || '$2 $9' || ?1::text"));
+        s->bindText(1, QStringLiteral("b"));
+        s->bindText(3, QStringLiteral("a"));
+        QVERIFY(s->step());
+        QCOMPARE(s->column(0, true).toString(), QStringLiteral("a$2 $9b"));
+    }
+
     // A password comes from libpq's own sources or from the prompt, and never shows in a message.
     void passwordFromPgpassOrPrompt_data() {
         QTest::addColumn<QString>("pgpass"); // PGPASSFILE's line, or none

@@ -23,6 +23,11 @@ QString ScriptedDialogs::saveFile(QWidget*, const FileRequest& r) {
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
+std::optional<QString> ScriptedDialogs::password(QWidget*, const PasswordRequest& r) {
+    passwordRequests.append(r);
+    return passwords.isEmpty() ? std::nullopt : passwords.dequeue();
+}
+
 QStringList ScriptedDialogs::texts() const {
     QStringList t;
     for (const auto& m : shown)
@@ -35,4 +40,6 @@ void ScriptedDialogs::clear() {
     files.clear();
     shown.clear();
     fileRequests.clear();
+    passwords.clear();
+    passwordRequests.clear();
 }

@@ -1,0 +1,75 @@
+#include "ServerCatalogue.h"
+
+#include "DatabaseError.h"
+#include "PasswordHash.h"
+#include "PgBackend.h"
+#include "PgCluster.h"
+#include "PgSchema.h"
+#include "RecordWriter.h"
+#include "Schema.h"
+#include "ServerSettings.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+ServerCatalogue::ServerCatalogue(bool enter) {
+    PgCluster& cluster = PgCluster::shared();
+    conninfo_ = cluster.ok() ? cluster.freshDatabase() : QString();
+    if (conninfo_.isEmpty()) {
+        error_ = cluster.error();
+        return;
+    }
+    try {
+        backend_ = std::make_unique<PgBackend>(conninfo_);
+        backend_->open();
+        PgSchema::create(*backend_);
+        ServerSettings::write(dir_.path(), conninfo_);
+    } catch (const DatabaseError& e) {
+        error_ = e.message() + QLatin1Char(' ') + e.details();
+        return;
+    }
+    if (enter) {
+        oldCwd_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+}
+
+ServerCatalogue::~ServerCatalogue() {
+    if (!oldCwd_.isEmpty())
+        QDir::setCurrent(oldCwd_);
+}
+
+QString ServerCatalogue::database() const {
+    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
+    return name.match(conninfo_).captured(1);
+}
+
+qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) {
+    const TableDef& t = *Schema::table(table);
+    QVariantList record;
+    for (const FieldDef& f : t.fields)
+        record << values.value(f.name);
+    return RecordWriter(*backend_, t).insert(record).value(0).toLongLong();
+}
+
+qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi) {
+    return insert(Schema::plants().name,
+                  {{QStringLiteral("GenelAdi"), genelAdi}, {QStringLiteral("LatinceAdi"), latinceAdi}});
+}
+
+qint64 ServerCatalogue::user(const QString& name, const QString& password) {
+    return insert(Schema::users().name,
+                  {{QStringLiteral("User"), name}, {QStringLiteral("Pass"), PasswordHash::hash(password)}});
+}
+
+QVariant ServerCatalogue::value(const QString& table, qint64 id, const QString& field) {
+    auto s = backend_->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
+                                   .arg(backend_->quote(field), backend_->quote(table)));
+    s->bindInt(1, id);
+    return s->step() ? s->column(0, false) : QVariant(); // as stored: text as text, a picture as bytes
+}
+
+qint64 ServerCatalogue::count(const QString& table) {
+    auto s = backend_->prepare(QStringLiteral("SELECT count(*) FROM %1").arg(backend_->quote(table)));
+    return s->step() ? s->columnInt(0) : -1;
+}
