@@ -219,8 +219,34 @@ void Connection::ensureLogFilesOnDisk() {
             .arg(QFileInfo(fileName_).fileName()));
 }
 
+void Connection::open(std::unique_ptr<Backend> backend) {
+    close();
+    backend_ = std::move(backend);
+}
+
+int Connection::watchOthers(ChangeFeed::Handler handler) {
+    if (!isOpen() || !backend_)
+        return 0;
+    if (!feed_ && !feedTried_) {
+        feedTried_ = true;
+        feed_ = ChangeFeed::start(*backend_);
+    }
+    return feed_ ? feed_->add(std::move(handler)) : 0;
+}
+
+void Connection::unwatchOthers(int id) {
+    if (feed_ && id)
+        feed_->remove(id);
+}
+
 void Connection::close() {
     readBatchOpen = false;
+    feed_.reset();
+    feedTried_ = false;
+    if (backend_ && backend_->engine() != Backend::Engine::Sqlite) {
+        backend_.reset();
+        return;
+    }
     if (!isOpen())
         return;
     // Copying a log that is no longer on disk into the database would undo other programs' saves.
@@ -235,7 +261,7 @@ void Connection::close() {
 }
 
 bool Connection::isOpen() const {
-    return db_.isValid() && db_.isOpen();
+    return (db_.isValid() && db_.isOpen()) || (backend_ && backend_->engine() != Backend::Engine::Sqlite);
 }
 
 Backend& Connection::backend() {

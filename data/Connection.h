@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ChangeFeed.h"
+
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class Backend;
 struct sqlite3;
 
 // The program's one database connection (the login window's ADOConnection1): DATA.tnv in the
@@ -27,8 +28,16 @@ public:
 
     // Opens the file (does nothing when open); throws DatabaseError with a message that says what to do.
     void open();
+    // Opens on a backend made and connected elsewhere (a catalogue on a server); closes first.
+    void open(std::unique_ptr<Backend> backend);
     void close();
     bool isOpen() const;
+
+    // Calls handler from the event loop with the records other programs wrote, while open on an engine
+    // that tells them (a server; nothing on DATA.tnv). Returns an id for unwatchOthers(), 0 when nothing
+    // will be told.
+    int watchOthers(ChangeFeed::Handler handler);
+    void unwatchOthers(int id);
 
     QSqlDatabase& db() { return db_; }
     // The engine the record sets read and write through; valid while open. Throws DatabaseError, saying
@@ -81,6 +90,8 @@ private:
     QSqlDatabase db_;
     // Made at open for the engine the catalogue is kept in (SQLite here), dropped at close.
     std::unique_ptr<Backend> backend_;
+    std::unique_ptr<ChangeFeed> feed_; // started by the first watcher; dropped before the backend
+    bool feedTried_ = false;
     QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;

@@ -168,8 +168,8 @@ QString History::pictureRef(const QVariant& picture) {
         return {};
     const QByteArray bytes = picture.toByteArray();
     const QString ref = contentRef(bytes);
-    const auto s = backend_.prepare(QStringLiteral(
-        "INSERT INTO \"GecmisResim\" (Ozet, Veri) VALUES (?, ?) ON CONFLICT (Ozet) DO NOTHING"));
+    const auto s = backend_.prepare(
+        QStringLiteral("INSERT INTO GecmisResim (Ozet, Veri) VALUES (?, ?) ON CONFLICT (Ozet) DO NOTHING"));
     s->bindText(1, ref);
     s->bind(2, QVariant(bytes.isNull() ? QByteArray("", 0) : bytes));
     s->run();
@@ -177,7 +177,7 @@ QString History::pictureRef(const QVariant& picture) {
 }
 
 QVariant History::pictureBytes(const QString& ref) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT Veri FROM \"GecmisResim\" WHERE Ozet = ?"));
+    const auto s = backend_.prepare(QStringLiteral("SELECT Veri FROM GecmisResim WHERE Ozet = ?"));
     s->bindText(1, ref);
     if (!s->step())
         return {};
@@ -215,7 +215,7 @@ void History::add(qint64 id, Step step, const QList<int>& fields, const QVariant
     QString picture;
     const QString values = fields.isEmpty() ? QString() : encode(fields, earlier, true, &picture);
     const auto s =
-        backend_.prepare(QStringLiteral("INSERT INTO \"Gecmis\" (Tablo, KayitId, Islem, Zaman, Kullanici, "
+        backend_.prepare(QStringLiteral("INSERT INTO Gecmis (Tablo, KayitId, Islem, Zaman, Kullanici, "
                                         "Oturum, GeriAlinan, Alanlar, Degerler, Resim, Sonraki) "
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     s->bindText(1, table_.name);
@@ -262,7 +262,7 @@ void History::deleted(qint64 id, const QVariantList& record) {
 
 History::Written History::written(qint64 entry, const QVariantList& current) {
     const auto s =
-        backend_.prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM \"Gecmis\" WHERE Id = ?"));
+        backend_.prepare(QStringLiteral("SELECT KayitId, Islem, Sonraki FROM Gecmis WHERE Id = ?"));
     s->bindInt(1, entry);
     Written w;
     if (!s->step())
@@ -302,7 +302,7 @@ QList<History::Version> History::versions(qint64 id) {
     QList<Entry> entries;
     {
         const auto s =
-            backend_.prepare(QStringLiteral("SELECT %1 FROM \"Gecmis\" WHERE Tablo = ? AND KayitId = ? "
+            backend_.prepare(QStringLiteral("SELECT %1 FROM Gecmis WHERE Tablo = ? AND KayitId = ? "
                                             "ORDER BY Id DESC")
                                  .arg(EntryColumns));
         s->bindText(1, table_.name);
@@ -362,7 +362,7 @@ QList<History::Version> History::versions(qint64 id) {
 }
 
 History::Version History::version(qint64 entry) {
-    const auto s = backend_.prepare(QStringLiteral("SELECT KayitId FROM \"Gecmis\" WHERE Id = ?"));
+    const auto s = backend_.prepare(QStringLiteral("SELECT KayitId FROM Gecmis WHERE Id = ?"));
     s->bindInt(1, entry);
     if (!s->step())
         return {};
@@ -377,9 +377,9 @@ History::Version History::version(qint64 entry) {
 QList<History::Deleted> History::deletedRecords(int limit) {
     const auto s = backend_.prepare(
         QStringLiteral(
-            "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
+            "SELECT %1 FROM Gecmis g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
             "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
-            "AND g.Id = (SELECT max(Id) FROM \"Gecmis\" h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
+            "AND g.Id = (SELECT max(Id) FROM Gecmis h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
             "ORDER BY g.Id DESC LIMIT ?2")
             .arg(EntryColumns, backend_.quote(table_.name)));
     s->bindText(1, table_.name);
@@ -412,10 +412,10 @@ QList<History::Deleted> History::deletedRecords(int limit) {
 }
 
 qint64 History::lastUndoable() {
-    const auto s = backend_.prepare(
-        QStringLiteral("SELECT max(g.Id) FROM \"Gecmis\" g WHERE g.Oturum = ? AND g.Tablo = ? "
-                       "AND g.GeriAlinan IS NULL AND NOT EXISTS "
-                       "(SELECT 1 FROM \"Gecmis\" u WHERE u.GeriAlinan = g.Id)"));
+    const auto s =
+        backend_.prepare(QStringLiteral("SELECT max(g.Id) FROM Gecmis g WHERE g.Oturum = ? AND g.Tablo = ? "
+                                        "AND g.GeriAlinan IS NULL AND NOT EXISTS "
+                                        "(SELECT 1 FROM Gecmis u WHERE u.GeriAlinan = g.Id)"));
     s->bindText(1, session());
     s->bindText(2, table_.name);
     return s->step() ? s->columnInt(0) : 0;

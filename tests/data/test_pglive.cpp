@@ -1,0 +1,194 @@
+// Workstations on one server catalogue, each with its own connection and record set: another
+// workstation's save reaches a record set in browse state from the event loop, the rows others add or
+// delete join its numbering at the next move, and a pending edit keeps what was typed.
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "PgBackend.h"
+#include "PgCluster.h"
+#include "PgSchema.h"
+#include "RecordSet.h"
+#include "SaveConflict.h"
+
+#include <QtTest>
+
+namespace {
+struct Desk {
+    Connection connection;
+    RecordSet records{connection};
+    int scrolls = 0;
+    explicit Desk(const QString& conninfo, const QString& sql = QStringLiteral("SELECT * FROM Bitkiler")) {
+        auto b = std::make_unique<PgBackend>(conninfo);
+        b->open();
+        connection.open(std::move(b));
+        records.afterScroll.connect([this] { ++scrolls; });
+        records.setSql(sql);
+        records.open();
+    }
+    PgBackend& backend() { return static_cast<PgBackend&>(connection.backend()); }
+    QString name() const { return records.asString(QStringLiteral("GenelAdi")); }
+    void save(const QString& field, const QString& value) {
+        records.edit();
+        records.setValue(field, value);
+        records.post();
+    }
+};
+} // namespace
+
+class TestPgLive : public QObject {
+    Q_OBJECT
+
+    QString conninfo;
+    QStringList names{QStringLiteral("Adaçayı"), QStringLiteral("Biberiye"), QStringLiteral("Civanperçemi")};
+
+    // The catalogue holds names, in Id order, and nothing else.
+    void reset() {
+        Desk d(conninfo);
+        d.backend().exec(QStringLiteral("DELETE FROM Bitkiler"));
+        d.records.close();
+        d.records.open();
+        for (const QString& n : names) {
+            d.records.append();
+            d.records.setValue(QStringLiteral("GenelAdi"), n);
+            d.records.post();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        KELVORA_REQUIRE_PG();
+        conninfo = PgCluster::shared().freshDatabase();
+        QVERIFY2(!conninfo.isEmpty(), qPrintable(PgCluster::shared().error()));
+        PgBackend b(conninfo);
+        b.open();
+        PgSchema::create(b);
+    }
+    void init() {
+        try {
+            reset();
+        } catch (const DatabaseError& e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char('\n') + e.details()));
+        }
+    }
+
+    // The current record changed elsewhere is read again, with the events of a move to the same record;
+    // a change to another record or table moves nothing.
+    void browseShowsOtherSave() {
+        Desk mine(conninfo), other(conninfo);
+        Desk diseases(conninfo, QStringLiteral("SELECT * FROM Hastalik"));
+        mine.records.next();
+        const int scrolls = mine.scrolls;
+        other.records.next();
+        other.save(QStringLiteral("GenelAdi"), QStringLiteral("Biberiye (taze)"));
+        QTRY_COMPARE_WITH_TIMEOUT(mine.name(), QStringLiteral("Biberiye (taze)"), 3000);
+        QCOMPARE(mine.scrolls, scrolls + 1);
+        QCOMPARE(mine.records.recNo(), 2);
+        QCOMPARE(mine.records.state(), DataSetState::Browse);
+        QCOMPARE(diseases.scrolls, 0);
+
+        other.records.first();
+        other.save(QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı (kuru)"));
+        mine.records.last(); // a sentinel: the note about record 1 has come once record 3 shows it
+        other.records.last();
+        other.save(QStringLiteral("LatinceAdi"), QStringLiteral("Achillea millefolium"));
+        QTRY_COMPARE_WITH_TIMEOUT(mine.records.asString(QStringLiteral("LatinceAdi")),
+                                  QStringLiteral("Achillea millefolium"), 3000);
+        QCOMPARE(mine.scrolls, scrolls + 3); // record 2's note, the last(), record 3's note; none for 1
+    }
+
+    // A pending edit keeps what was typed while other saves come in; at its save the usual rules hold.
+    void pendingEditKeepsTyped_data() {
+        QTest::addColumn<QString>("theirField");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("other field: both land") << "LatinceAdi" << false;
+        QTest::newRow("same field: conflict") << "GenelAdi" << true;
+    }
+    void pendingEditKeepsTyped() {
+        QFETCH(QString, theirField);
+        QFETCH(bool, conflict);
+        Desk mine(conninfo), other(conninfo);
+        RecordSet watcher(mine.connection); // the same program in browse state shows when the note came
+        watcher.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        watcher.open();
+        mine.records.edit();
+        mine.records.setValue(QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı, benim"));
+        other.save(theirField, QStringLiteral("onların"));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.asString(theirField), QStringLiteral("onların"), 3000);
+        QCOMPARE(mine.records.state(), DataSetState::Edit);
+        QCOMPARE(mine.name(), QStringLiteral("Adaçayı, benim"));
+        QCOMPARE(mine.records.asString(QStringLiteral("LatinceAdi")), QString());
+        if (!conflict) {
+            mine.records.post();
+            QCOMPARE(mine.name(), QStringLiteral("Adaçayı, benim"));
+            QCOMPARE(mine.records.asString(QStringLiteral("LatinceAdi")), QStringLiteral("onların"));
+            return;
+        }
+        try {
+            mine.records.post();
+            QFAIL("saved over the other desk's change");
+        } catch (const SaveConflict& c) {
+            QCOMPARE(c.kind(), SaveConflict::Kind::Changed);
+            QCOMPARE(c.fields().size(), 1);
+            QCOMPARE(c.fields()[0].theirs.toString(), QStringLiteral("onların"));
+        }
+        QCOMPARE(mine.records.state(), DataSetState::Edit);
+        QCOMPARE(mine.name(), QStringLiteral("Adaçayı, benim"));
+    }
+
+    // Rows another desk adds or deletes join the numbering and count at the next move, from where the
+    // cursor stands (or stood, when its own record went).
+    void countersFollowAtNextMove_data() {
+        QTest::addColumn<QString>("change"); // SQL run by the other desk
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<QString>("name"); // current afterwards
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<int>("count");
+        const QString add = QStringLiteral("INSERT INTO Bitkiler (GenelAdi) VALUES ('Defne')");
+        const QString dropFirst = QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Adaçayı'");
+        const QString dropMine = QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Biberiye'");
+        const QString dropLast = QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Civanperçemi'");
+        QTest::newRow("insert, last") << add << "last"
+                                      << "Defne" << 4 << 4;
+        QTest::newRow("insert, next") << add << "next"
+                                      << "Civanperçemi" << 3 << 4;
+        QTest::newRow("delete before, next") << dropFirst << "next"
+                                             << "Civanperçemi" << 2 << 2;
+        QTest::newRow("delete before, prior") << dropFirst << "prior"
+                                              << "Biberiye" << 1 << 2;
+        QTest::newRow("delete current, next") << dropMine << "next"
+                                              << "Civanperçemi" << 2 << 2;
+        QTest::newRow("delete current, prior") << dropMine << "prior"
+                                               << "Adaçayı" << 1 << 2;
+        QTest::newRow("delete after, next") << dropLast << "next"
+                                            << "Biberiye" << 2 << 2;
+    }
+    void countersFollowAtNextMove() {
+        QFETCH(QString, change);
+        QFETCH(QString, move);
+        QFETCH(QString, name);
+        QFETCH(int, recNo);
+        QFETCH(int, count);
+        Desk mine(conninfo), other(conninfo);
+        mine.records.next(); // on Biberiye, 2 of 3
+        bool heard = false;  // told after the record set, which watched first
+        const int watch = mine.connection.watchOthers([&](const QList<BackendChange>&) { heard = true; });
+        QVERIFY(watch != 0);
+        other.backend().exec(change);
+        QTRY_VERIFY_WITH_TIMEOUT(heard, 3000);
+        mine.connection.unwatchOthers(watch);
+        QCOMPARE(mine.records.recordCount(), 3);
+        QCOMPARE(mine.records.recNo(), 2);
+        QCOMPARE(mine.name(), change.contains(QLatin1String("'Biberiye'")) ? QString() : names[1]);
+        if (move == QLatin1String("next"))
+            mine.records.next();
+        else if (move == QLatin1String("prior"))
+            mine.records.prior();
+        else
+            mine.records.last();
+        QCOMPARE(mine.name(), name);
+        QCOMPARE(mine.records.recNo(), recNo);
+        QCOMPARE(mine.records.recordCount(), count);
+    }
+};
+
+QTEST_MAIN(TestPgLive)
+#include "test_pglive.moc"
