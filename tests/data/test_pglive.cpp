@@ -10,6 +10,7 @@
 #include "SaveConflict.h"
 
 #include <QtTest>
+#include <thread>
 
 namespace {
 struct Desk {
@@ -32,6 +33,11 @@ struct Desk {
         records.post();
     }
 };
+
+qint64 scalar(Backend& b, const QString& sql) {
+    auto s = b.prepare(sql);
+    return s->step() ? s->columnInt(0) : -1;
+}
 } // namespace
 
 class TestPgLive : public QObject {
@@ -187,6 +193,56 @@ private Q_SLOTS:
         QCOMPARE(mine.name(), name);
         QCOMPARE(mine.records.recNo(), recNo);
         QCOMPARE(mine.records.recordCount(), count);
+    }
+
+    // The server ending the session while a save waits half-done (its record written, its search key
+    // blocked by another desk): a Turkish message, nothing of the save stored, the typed values kept in
+    // edit state; the next save connects again and lands whole, and live refresh resumes.
+    void lostConnectionKeepsTyped() {
+        Desk mine(conninfo), other(conninfo), locker(conninfo);
+        const QString history = QStringLiteral("SELECT count(*) FROM Gecmis");
+        const qint64 historyBefore = scalar(other.backend(), history);
+        PgBackend& lock = locker.backend();
+        lock.beginWrite();
+        lock.exec(QStringLiteral("SELECT * FROM BitkilerArama WHERE GenelAdi IS NOT NULL FOR UPDATE"));
+        mine.records.edit();
+        mine.records.setValue(QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı, kopuk"));
+        std::thread killer([conninfo = conninfo] {
+            PgBackend admin(conninfo);
+            admin.open();
+            for (int tries = 0; tries < 500; ++tries) { // ends the session once it waits for the lock
+                auto s = admin.prepare(QStringLiteral(
+                    "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE wait_event_type = "
+                    "'Lock' AND datname = current_database()"));
+                if (s->step() && s->columnInt(0) > 0)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        QString message;
+        try {
+            mine.records.post();
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        killer.join();
+        lock.rollback();
+        QVERIFY2(message.contains(QStringLiteral("bağlantı koptu")), qPrintable(message));
+        QCOMPARE(mine.records.state(), DataSetState::Edit);
+        QCOMPARE(mine.name(), QStringLiteral("Adaçayı, kopuk"));
+        Desk reader(conninfo);
+        QCOMPARE(reader.name(), names[0]);
+        QCOMPARE(scalar(reader.backend(), history), historyBefore);
+
+        mine.records.post();
+        QCOMPARE(mine.records.state(), DataSetState::Browse);
+        reader.records.close();
+        reader.records.open();
+        QCOMPARE(reader.name(), QStringLiteral("Adaçayı, kopuk"));
+        QCOMPARE(scalar(reader.backend(), history), historyBefore + 1);
+        other.save(QStringLiteral("LatinceAdi"), QStringLiteral("Salvia officinalis"));
+        QTRY_COMPARE_WITH_TIMEOUT(mine.records.asString(QStringLiteral("LatinceAdi")),
+                                  QStringLiteral("Salvia officinalis"), 3000);
     }
 };
 
