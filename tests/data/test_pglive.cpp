@@ -9,6 +9,7 @@
 #include "RecordSet.h"
 #include "SaveConflict.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <thread>
 
@@ -31,6 +32,29 @@ struct Desk {
         records.edit();
         records.setValue(field, value);
         records.post();
+    }
+};
+
+// A workstation in a process of its own (tests/support/pgdesk.cpp).
+struct DeskProcess {
+    QProcess process;
+    explicit DeskProcess(const QString& conninfo) {
+        process.start(QStringLiteral(KELVORA_PGDESK), {conninfo});
+        process.waitForStarted();
+    }
+    ~DeskProcess() {
+        process.write("quit\n");
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    QString ask(const QString& line) {
+        process.write(line.toUtf8() + '\n');
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return QStringLiteral("<no answer: %1>")
+                    .arg(QString::fromUtf8(process.readAllStandardError()));
+        return QString::fromUtf8(process.readLine()).trimmed();
     }
 };
 
@@ -193,6 +217,59 @@ private Q_SLOTS:
         QCOMPARE(mine.name(), name);
         QCOMPARE(mine.records.recNo(), recNo);
         QCOMPARE(mine.records.recordCount(), count);
+    }
+
+    // Two program processes on one record: different fields both land, the same field is reported as a
+    // conflict with nothing overwritten, a record deleted meanwhile is reported; a third program standing on
+// the record shows the outcome.
+    void conflictsAcrossProcesses_data() {
+        QTest::addColumn<QString>("theirs");  // what the second process does to plant 1 meanwhile
+        QTest::addColumn<QString>("outcome"); // of the first process's save
+        QTest::addColumn<QString>("name");    // stored afterwards ("" when deleted)
+        QTest::addColumn<QString>("latin");
+        QTest::newRow("different fields") << "set LatinceAdi Salvia"
+                                          << "saved"
+                                          << "Adaçayı, A"
+                                          << "Salvia";
+        QTest::newRow("same field") << "set GenelAdi Adaçayı, B"
+                                    << "changed GenelAdi"
+                                    << "Adaçayı, B"
+                                    << "";
+        QTest::newRow("deleted") << "delete"
+                                 << "deleted"
+                                 << ""
+                                 << "";
+    }
+    void conflictsAcrossProcesses() {
+        QFETCH(QString, theirs);
+        QFETCH(QString, outcome);
+        QFETCH(QString, name);
+        QFETCH(QString, latin);
+        Desk reader(conninfo);
+        const qint64 id = reader.records.value(QStringLiteral("Id")).toLongLong();
+        DeskProcess a(conninfo), b(conninfo);
+        QCOMPARE(a.ask(QStringLiteral("read %1").arg(id)), QStringLiteral("ok"));
+        QCOMPARE(a.ask(QStringLiteral("set GenelAdi Adaçayı, A")), QStringLiteral("ok"));
+        if (theirs == QLatin1String("delete")) {
+            QCOMPARE(b.ask(QStringLiteral("delete %1").arg(id)), QStringLiteral("ok"));
+        } else {
+            QCOMPARE(b.ask(QStringLiteral("read %1").arg(id)), QStringLiteral("ok"));
+            QCOMPARE(b.ask(theirs), QStringLiteral("ok"));
+            QCOMPARE(b.ask(QStringLiteral("post")), QStringLiteral("saved"));
+        }
+        QCOMPARE(a.ask(QStringLiteral("post")), outcome);
+        // This process, standing on the record in browse state, shows what the others left.
+        QTRY_COMPARE_WITH_TIMEOUT(reader.name(), name, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.records.asString(QStringLiteral("LatinceAdi")), latin, 3000);
+        auto row = reader.backend().prepare(
+            QStringLiteral("SELECT GenelAdi, LatinceAdi FROM Bitkiler WHERE Id = ?"));
+        row->bindInt(1, id);
+        const bool stored = row->step();
+        QCOMPARE(stored, !name.isEmpty());
+        if (stored) {
+            QCOMPARE(row->column(0, true).toString(), name);
+            QCOMPARE(row->column(1, true).toString(), latin);
+        }
     }
 
     // The server ending the session while a save waits half-done (its record written, its search key
