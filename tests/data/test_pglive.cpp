@@ -221,7 +221,7 @@ private Q_SLOTS:
 
     // Two program processes on one record: different fields both land, the same field is reported as a
     // conflict with nothing overwritten, a record deleted meanwhile is reported; a third program standing on
-// the record shows the outcome.
+    // the record shows the outcome.
     void conflictsAcrossProcesses_data() {
         QTest::addColumn<QString>("theirs");  // what the second process does to plant 1 meanwhile
         QTest::addColumn<QString>("outcome"); // of the first process's save
@@ -270,6 +270,21 @@ private Q_SLOTS:
             QCOMPARE(row->column(0, true).toString(), name);
             QCOMPARE(row->column(1, true).toString(), latin);
         }
+    }
+
+    // The server ending an idle session: noticed from the event loop (no spin on the dead socket, no
+    // message while nothing was asked), and the next move connects again with live refresh resumed.
+    void idleLossReconnects() {
+        Desk mine(conninfo), other(conninfo);
+        const int pid = static_cast<int>(scalar(mine.backend(), QStringLiteral("SELECT pg_backend_pid()")));
+        QVERIFY(scalar(other.backend(),
+                       QStringLiteral("SELECT count(pg_terminate_backend(%1, 10000))").arg(pid)) == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!mine.backend().isOpen(), 3000);
+        mine.records.next();
+        QCOMPARE(mine.name(), names[1]);
+        other.records.next();
+        other.save(QStringLiteral("GenelAdi"), QStringLiteral("Biberiye, yeniden"));
+        QTRY_COMPARE_WITH_TIMEOUT(mine.name(), QStringLiteral("Biberiye, yeniden"), 3000);
     }
 
     // The server ending the session while a save waits half-done (its record written, its search key
