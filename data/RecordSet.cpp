@@ -136,6 +136,7 @@ QVariantList RecordSet::readRecord(int index) {
 }
 
 void RecordSet::makeCurrent(int index, QVariantList record) {
+    reread_ = false;
     current_ = index;
     buffer_ = std::move(record);
     original_ = buffer_;
@@ -325,6 +326,7 @@ void RecordSet::post() {
     }
     state_ = DataSetState::Browse;
     modified_ = false;
+    reread_ = false;
     original_ = buffer_;
     if (inserting) {
         eof_ = false;
@@ -359,6 +361,15 @@ void RecordSet::cancel() {
     state_ = DataSetState::Browse;
     buffer_ = original_;
     modified_ = false;
+    if (std::exchange(reread_, false)) {
+        try {
+            QVariantList record = readRecord(current_);
+            buffer_ = record;
+            original_ = std::move(record);
+        } catch (const DatabaseError&) {
+            // the values as read before: still a whole record, and the next move reads it again
+        }
+    }
     notify(&RecordSetObserver::stateChanged);
     notify(&RecordSetObserver::recordChanged);
     afterCancel.fire();
@@ -506,7 +517,7 @@ void RecordSet::moveTo(int recNo) {
 void RecordSet::othersWrote(const QList<BackendChange>& changes) {
     if (!active() || !table_)
         return;
-    const qint64 key = state_ == DataSetState::Browse && current_ >= 0 ? keys_.at(current_) : 0;
+    const qint64 key = state_ != DataSetState::Insert && current_ >= 0 ? keys_.at(current_) : 0;
     bool ours = false, here = false;
     for (const BackendChange& c : changes) {
         if (c.table.compare(table_->name, Qt::CaseInsensitive) != 0)
@@ -520,7 +531,9 @@ void RecordSet::othersWrote(const QList<BackendChange>& changes) {
     if (!ours)
         return;
     invalidateRows(); // a grid reads its rows again at its next paint
-    if (!here)
+    if (here && state_ == DataSetState::Edit)
+        reread_ = true; // what was typed stays; the save meets the conflict rule
+    if (!here || state_ != DataSetState::Browse)
         return;
     // As a move to the same record: read first, so a failed read leaves the record as it was.
     QVariantList record = readRecord(current_);

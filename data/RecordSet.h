@@ -191,8 +191,9 @@ private:
     int insertReturn_ = -1; // row to return to when an insert is cancelled
 
     RowCache rows_;
-    int watchId_ = 0;    // this record set hears other programs' writes (Connection::watchOthers)
-    bool stale_ = false; // they added or deleted rows of its table since the result was fixed
+    int watchId_ = 0;     // this record set hears other programs' writes (Connection::watchOthers)
+    bool stale_ = false;  // they added or deleted rows of its table since the result was fixed
+    bool reread_ = false; // they changed the record being edited: a cancel shows their values
     ConflictResolver* resolver_ = nullptr;
     std::vector<RecordSetObserver*> observers_;
 };

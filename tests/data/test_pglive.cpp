@@ -162,6 +162,8 @@ private Q_SLOTS:
         }
         QCOMPARE(mine.records.state(), DataSetState::Edit);
         QCOMPARE(mine.name(), QStringLiteral("Adaçayı, benim"));
+        mine.records.cancel(); // giving up the edit shows what the other desk stored
+        QCOMPARE(mine.name(), QStringLiteral("onların"));
     }
 
     // Rows another desk adds or deletes join the numbering and count at the next move, from where the
