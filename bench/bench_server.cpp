@@ -36,6 +36,7 @@ int savesEach = 1000;
 QString keystrokeServer; // conninfo of the pushed catalogue
 QString selective, oneLetter;
 
+// state.range(0): milliseconds each writer waits between reading a record and saving it.
 void writers(benchmark::State& state) {
     const QString conninfo = PgCluster::shared().freshDatabase();
     qint64 first = 0;
@@ -59,12 +60,15 @@ void writers(benchmark::State& state) {
             desks.push_back(std::move(p));
         }
         for (int w = 0; w < Writers; ++w)
-            desks[size_t(w)]->write(QStringLiteral("hammer %1 w%2 %3 %4 Bilesenleri\nquit\n")
+            desks[size_t(w)]->write(QStringLiteral("hammer %1 w%2 %3 %4 Bilesenleri %5\nquit\n")
                                         .arg(savesEach)
                                         .arg(w)
                                         .arg(first)
                                         .arg(first + Records - 1)
+                                        .arg(state.range(0))
                                         .toUtf8());
+        for (auto& p : desks) // QProcess holds what is written until asked: all start now, together
+            p->waitForBytesWritten(-1);
         static const QRegularExpression outcome(
             QStringLiteral("landed (\\d+) conflicts (\\d+) errors (\\d+)"));
         for (auto& p : desks) {
@@ -183,7 +187,10 @@ int main(int argc, char** argv) {
         savesEach = n;
     if (qEnvironmentVariableIsEmpty("KELVORA_BENCH_PLANTS"))
         qputenv("KELVORA_BENCH_PLANTS", "100000");
+    // Back to back, then 5 ms between reading a record and saving it (a user typing): conflicts come.
     benchmark::RegisterBenchmark("BM_Writers8", writers)
+        ->Arg(0)
+        ->Arg(5)
         ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kSecond);
@@ -201,7 +208,9 @@ int main(int argc, char** argv) {
             static_cast<long long>(BenchSupport::plantCount()));
         r.ratio("keystroke, selective / raw", "BM_ServerKeystrokeSelective", "BM_RawLibpqSelective", 2);
         r.ratio("keystroke, one letter / raw", "BM_ServerKeystrokeOneLetter", "BM_RawLibpqOneLetter", 2);
-        if (const double* lost = r.counter("BM_Writers8.lost"))
-            std::printf("  writers: %g lost updates (goal 0: %s)\n", *lost, *lost == 0 ? "met" : "MISSED");
+        for (const char* run : {"BM_Writers8/0", "BM_Writers8/5"})
+            if (const double* lost = r.counter(std::string(run) + ".lost"))
+                std::printf("  %s: %g lost updates (goal 0: %s)\n", run, *lost,
+                            *lost == 0 ? "met" : "MISSED");
     });
 }

@@ -4,8 +4,9 @@
 //   set FIELD TEXT...    write TEXT into FIELD of the edit buffer              -> ok
 //   post                 save                          -> saved | changed F1,F2 | deleted | error TEXT
 //   delete ID            delete plant ID                                       -> ok | missing
-//   hammer N TAG FIRST LAST FIELD   N saves, each on a random plant of Ids FIRST..LAST appending
-//                        " TAG:i" to FIELD as read   -> landed L conflicts C errors E
+//   hammer N TAG FIRST LAST FIELD [MS]   N saves, each on a random plant of Ids FIRST..LAST appending
+//                        " TAG:i" to FIELD as read, MS milliseconds after reading it (a user typing)
+//                                                    -> landed L conflicts C errors E
 //   quit
 #include "Connection.h"
 #include "DatabaseError.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 void say(const QString& line) {
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
                 const int n = w.value(1).toInt();
                 const QString tag = w.value(2), field = w.value(5);
                 const qint64 first = w.value(3).toLongLong(), last = w.value(4).toLongLong();
+                const int think = w.value(6).toInt();
                 int landed = 0, conflicts = 0, errors = 0;
                 for (int i = 0; i < n; ++i) {
                     if (rs.isEditing())
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
                         continue;
                     }
                     rs.edit();
+                    if (think > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(think));
                     rs.setValue(field, rs.asString(field) + QStringLiteral(" %1:%2").arg(tag).arg(i));
                     const QString outcome = saved(rs);
                     if (outcome == QLatin1String("saved"))
