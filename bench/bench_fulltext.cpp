@@ -3,12 +3,13 @@
 //   search, a selective word      vs  the raw FTS5 query: same match, ORDER BY rank LIMIT 50, snippet()
 //   search, a common word         vs  the same; goal: the first 50 results in 50 ms
 //   search, a selective word      vs  LIKE '%word%' over every text field (what there was before)
-//   a save with the index         vs  the same save without the index's write
+//   a save with the index         vs  the same save (record set) without the index's rows
 //   the index's size against the size of the texts it holds.
 // The catalogue is generated once into the cache folder (KELVORA_BENCH_CACHE, default bench-data beside
 // this program); KELVORA_BENCH_PLANTS sets its size (default 1000000) for quicker runs.
 #include "BenchSupport.h"
 #include "Connection.h"
+#include "DerivedKeys.h"
 #include "FullTextIndex.h"
 #include "FullTextSearch.h"
 #include "RecordSet.h"
@@ -179,46 +180,38 @@ struct WalPages {
     }
 };
 
-// One plant's memo changed and saved as the record set saves it: its row and (with the index) the index
-// row of that memo, in one write transaction; no name changed, so no name keys. Plants taken in turn
-// across the catalogue.
+// One plant's memo changed and saved through the record set, as "Kaydet" saves it (synchronous=FULL, the
+// history entry, the changed field only): with the index's row of that memo, and the same save with the
+// index's rows not written (DerivedKeys::setFullTextWrites). Plants taken in turn across the catalogue.
 void save(benchmark::State& state, bool withIndex) {
-    sqlite3* db = openRaw();
-    SqliteStatement read(
-        db, QStringLiteral("SELECT GenelAdi, LatinceAdi, YerelAdi, Bilesenleri, Faydalari, "
-                           "Kullanilis, Ohastalik, ToplamaYeri, Notlar FROM Bitkiler WHERE Id = ?1"));
-    SqliteStatement update(db, QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1 WHERE Id = ?2"));
-    FullTextIndex::Writer index(db, Schema::plants());
+    DerivedKeys::setFullTextWrites(withIndex);
+    Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
+    connection.open();
     if (qEnvironmentVariableIsSet("KELVORA_BENCH_CACHE_KB"))
         SqliteStatement::exec(
-            db, QByteArray("PRAGMA cache_size=-" + qgetenv("KELVORA_BENCH_CACHE_KB")).constData());
+            connection.handle(),
+            QByteArray("PRAGMA cache_size=-" + qgetenv("KELVORA_BENCH_CACHE_KB")).constData());
+    RecordSet rs(connection);
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
     WalPages wal;
-    sqlite3_wal_hook(db, WalPages::hook, &wal);
+    sqlite3_wal_hook(connection.handle(), WalPages::hook, &wal);
     qint64 id = 1;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        state.PauseTiming(); // the move is not part of the save
         id = id * 7919 % plantCount() + 1;
-        read.reset();
-        read.bindInt(1, id);
-        read.step();
-        QStringList texts;
-        for (int i = 0; i < 9; ++i)
-            texts << read.column(i, true).toString();
-        read.reset();
-        texts[4] = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) + texts[4].left(300);
+        rs.moveTo(int(id));
+        const QString memo = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) +
+                             rs.asString(QStringLiteral("Faydalari")).left(300);
         state.ResumeTiming();
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-        update.reset();
-        update.bindText(1, texts[4]);
-        update.bindInt(2, id);
-        update.run();
-        if (withIndex)
-            index.write(id, texts, {4});
-        SqliteStatement::exec(db, "COMMIT");
+        rs.edit();
+        rs.setValue(QStringLiteral("Faydalari"), memo);
+        rs.post();
     }
     state.counters["pages"] = double(wal.total) / double(state.iterations());
-    sqlite3_close(db);
+    sqlite3_wal_hook(connection.handle(), nullptr, nullptr);
+    DerivedKeys::setFullTextWrites(true);
 }
 
 void BM_SaveWithIndex(benchmark::State& state) {

@@ -4,11 +4,16 @@
 //   raw update        BEGIN IMMEDIATE; UPDATE Bitkiler SET GenelAdi = ? WHERE Id = ?; COMMIT
 //   without history   the same save with the history entry switched off (History::setRecording), so
 //                     "with / without" is what keeping the earlier values costs (goal <= 1.3)
+//   without index     the same save with the full-text rows not written (DerivedKeys::setFullTextWrites):
+//                     "with / without" is what keeping the index costs (goal <= 1.5)
+//   bare              both off: what the record set itself adds to the raw update (changed fields only,
+//                     the optimistic check, the name keys and kept counts, the read back; goal <= 2)
 // Run once with synchronous=FULL (what the program uses: each returned save is on disk) and once with
 // NORMAL, to show what FULL costs. The catalogue is a copy of a generated one (KELVORA_BENCH_PLANTS plants,
 // default 100000) in a temporary folder on the same disk as the cache.
 #include "BenchSupport.h"
 #include "Connection.h"
+#include "DerivedKeys.h"
 #include "History.h"
 #include "RecordSet.h"
 
@@ -68,8 +73,9 @@ void rawUpdate(benchmark::State& state, bool full) {
     sqlite3_close(db);
 }
 
-void recordSetSave(benchmark::State& state, bool full, bool history = true) {
+void recordSetSave(benchmark::State& state, bool full, bool history = true, bool index = true) {
     History::setRecording(history);
+    DerivedKeys::setFullTextWrites(index);
     Copy copy;
     Connection connection(QStringLiteral("ADOConnection1"), copy.path);
     connection.open();
@@ -87,6 +93,7 @@ void recordSetSave(benchmark::State& state, bool full, bool history = true) {
         rs.post();
     }
     History::setRecording(true);
+    DerivedKeys::setFullTextWrites(true);
 }
 
 void BM_RawUpdate_Full(benchmark::State& s) {
@@ -101,6 +108,18 @@ void BM_RecordSetSave_NoHistory_Full(benchmark::State& s) {
 void BM_RecordSetSave_NoHistory_Normal(benchmark::State& s) {
     recordSetSave(s, false, false);
 }
+void BM_RecordSetSave_NoIndex_Full(benchmark::State& s) {
+    recordSetSave(s, true, true, false);
+}
+void BM_RecordSetSave_Bare_Full(benchmark::State& s) {
+    recordSetSave(s, true, false, false);
+}
+void BM_RecordSetSave_NoIndex_Normal(benchmark::State& s) {
+    recordSetSave(s, false, true, false);
+}
+void BM_RecordSetSave_Bare_Normal(benchmark::State& s) {
+    recordSetSave(s, false, false, false);
+}
 void BM_RawUpdate_Normal(benchmark::State& s) {
     rawUpdate(s, false);
 }
@@ -111,14 +130,22 @@ void BM_RecordSetSave_Normal(benchmark::State& s) {
 BENCHMARK(BM_RawUpdate_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_NoHistory_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_NoIndex_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_Bare_Full)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RawUpdate_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_RecordSetSave_NoHistory_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_NoIndex_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_RecordSetSave_Bare_Normal)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 void summary(const BenchSupport::SummaryReporter& r) {
     std::printf("\nSummary, %lld plants, same run:\n", static_cast<long long>(plantCount()));
-    r.ratio("save / raw update (FULL)", "BM_RecordSetSave_Full", "BM_RawUpdate_Full", 2);
-    r.ratio("save / raw update (NORMAL)", "BM_RecordSetSave_Normal", "BM_RawUpdate_Normal", 2);
+    r.ratio("bare save / raw update (FULL)", "BM_RecordSetSave_Bare_Full", "BM_RawUpdate_Full", 2);
+    r.ratio("bare save / raw update (NORMAL)", "BM_RecordSetSave_Bare_Normal", "BM_RawUpdate_Normal", 2);
+    r.ratio("index / none (FULL)", "BM_RecordSetSave_Full", "BM_RecordSetSave_NoIndex_Full", 1.5);
+    r.ratio("index / none (NORMAL)", "BM_RecordSetSave_Normal", "BM_RecordSetSave_NoIndex_Normal", 1.5);
+    r.ratio("whole save / raw update (FULL)", "BM_RecordSetSave_Full", "BM_RawUpdate_Full", 0);
+    r.ratio("whole save / raw update (NORMAL)", "BM_RecordSetSave_Normal", "BM_RawUpdate_Normal", 0);
     r.ratio("FULL / NORMAL (save)", "BM_RecordSetSave_Full", "BM_RecordSetSave_Normal", 0);
     r.ratio("history / none (FULL)", "BM_RecordSetSave_Full", "BM_RecordSetSave_NoHistory_Full", 1.3);
     r.ratio("history / none (NORMAL)", "BM_RecordSetSave_Normal", "BM_RecordSetSave_NoHistory_Normal", 1.3);

@@ -6,14 +6,22 @@
 #include "SqliteBackend.h"
 #include "TurkishText.h"
 
+#include <atomic>
+
 namespace {
-QString upsertStatement(const Backend& b, const TableDef& t) {
+std::atomic<bool> fullTextWrites{true};
+
+// changed: the name fields (indexes into searchFields) a save changed; the others' keys are left alone, so
+// their index entries are not rewritten and their count triggers do not fire. Empty: all of them.
+QString upsertStatement(const Backend& b, const TableDef& t, const QList<int>& changed = {}) {
     const auto quoted = [&b](const QString& name) { return b.quote(name); };
     QStringList cols{QStringLiteral("Id")}, marks{QStringLiteral("?")}, sets;
-    for (const QString& f : t.searchFields) {
+    for (int i = 0; i < t.searchFields.size(); ++i) {
+        const QString& f = t.searchFields[i];
         cols << quoted(f);
         marks << QStringLiteral("?");
-        sets << QStringLiteral("%1 = excluded.%1").arg(quoted(f));
+        if (changed.isEmpty() || changed.contains(i))
+            sets << QStringLiteral("%1 = excluded.%1").arg(quoted(f));
     }
     // An upsert rather than a replace: a replace deletes without its delete triggers, and the result
     // counts (ResultCounts) are kept by triggers.
@@ -31,14 +39,17 @@ DerivedKeys::DerivedKeys(Backend& backend, const TableDef& table) : backend_(bac
 }
 
 void DerivedKeys::write(qint64 id, const QStringList& names) {
-    if (!upsert_)
-        return;
-    upsert_->reset();
-    upsert_->bindInt(1, id);
+    if (upsert_)
+        write(*upsert_, id, names);
+}
+
+void DerivedKeys::write(BackendStatement& upsert, qint64 id, const QStringList& names) {
+    upsert.reset();
+    upsert.bindInt(1, id);
     for (int i = 0; i < table_.searchFields.size(); ++i)
-        upsert_->bindText(i + 2, TurkishText::searchKey(names.value(i)));
-    upsert_->run();
-    upsert_->reset();
+        upsert.bindText(i + 2, TurkishText::searchKey(names.value(i)));
+    upsert.run();
+    upsert.reset();
 }
 
 void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
@@ -59,16 +70,17 @@ void DerivedKeys::writeRecord(qint64 id, const QVariantList& record) {
 void DerivedKeys::writeChanged(qint64 id, const QVariantList& record, const QList<int>& fields) {
     const QStringList indexed =
         FullTextIndex::covers(table_) ? FullTextIndex::textFields(table_) : QStringList();
-    bool named = false;
+    QList<int> named;   // positions in searchFields
     QList<int> changed; // positions in indexed
     for (int i : fields) {
         const QString& f = table_.fields.value(i).name;
-        named = named || table_.searchFields.contains(f);
+        if (const qsizetype k = table_.searchFields.indexOf(f); k >= 0)
+            named << int(k);
         if (const qsizetype k = indexed.indexOf(f); k >= 0)
             changed << int(k);
     }
-    if (named)
-        write(id, names(table_, record));
+    if (!named.isEmpty())
+        write(*backend_.prepare(upsertStatement(backend_, table_, named)), id, names(table_, record));
     if (changed.isEmpty())
         return;
     QStringList texts;
@@ -89,12 +101,16 @@ void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
 }
 
 // The one place that knows the full-text index is SQLite's: another engine keeps no such index here.
+void DerivedKeys::setFullTextWrites(bool on) {
+    fullTextWrites = on;
+}
+
 void DerivedKeys::writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed) {
     sqlite3* db = SqliteBackend::handleOf(backend_);
-    if (!db)
+    if (!db || !fullTextWrites)
         return;
     if (!fullText_) // prepared at first use: writers of name keys alone need no index
-        fullText_.emplace(db, table_);
+        fullText_.emplace(backend_, table_);
     if (changed)
         fullText_->write(id, texts, *changed);
     else

@@ -48,7 +48,12 @@ public:
     };
     static Report check(Backend& backend, const TableDef& table, bool repair);
 
+    // Off only for measuring what keeping the full-text index costs a save (bench): a catalogue written
+    // with it off has stale index rows until `kelvora-db check --repair`. On by default.
+    static void setFullTextWrites(bool on);
+
 private:
+    void write(BackendStatement& upsert, qint64 id, const QStringList& names);
     // All of a record's index rows, or only those of the changed texts (indexes into texts).
     void writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed = nullptr);
 

@@ -193,6 +193,7 @@ void FullTextIndex::rebuild(sqlite3* db) {
                 w.write(read.columnInt(0), texts);
             }
         }
+        optimize(db);
         if (own)
             SqliteStatement::exec(db, "COMMIT");
     } catch (...) {
@@ -202,14 +203,30 @@ void FullTextIndex::rebuild(sqlite3* db) {
     }
 }
 
+void FullTextIndex::optimize(sqlite3* db) {
+    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
+        for (const QString& fts : {tableName(*t), namesTableName(*t)})
+            if (tableExists(db, fts))
+                SqliteStatement::exec(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')")
+                                              .arg(quoted(fts))
+                                              .toUtf8()
+                                              .constData());
+}
+
 FullTextIndex::Writer::Writer(sqlite3* db, const TableDef& table)
+    : Writer([db](const QString& sql) { return std::make_unique<SqliteStatement>(db, sql); }, table) {}
+
+FullTextIndex::Writer::Writer(Backend& backend, const TableDef& table)
+    : Writer([&backend](const QString& sql) { return backend.prepare(sql); }, table) {}
+
+FullTextIndex::Writer::Writer(const Prepare& prepare, const TableDef& table)
     : table_(table), names_(int(table.searchFields.size())),
-      insert_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5)")
-                      .arg(quoted(tableName(table)))),
-      remove_(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table)))),
-      insertNames_(db, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
-                           .arg(quoted(namesTableName(table)))) {
+      insert_(prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
+                          .arg(quoted(tableName(table))))),
+      remove_(prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table))))),
+      insertNames_(prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
+                               .arg(quoted(namesTableName(table))))) {
     Q_ASSERT(textFields(table).size() - names_ < Slots);
 }
 
@@ -217,27 +234,27 @@ void FullTextIndex::Writer::writeRow(qint64 id, int slot, const QString& text, b
     const qint64 rowid = id * Slots + slot;
     const QString turkish = FullTextQuery::turkish(text), ascii = FullTextQuery::ascii(text);
     if (slot == 0) { // the names' index keeps a row for every record, named or not
-        insertNames_.reset();
-        insertNames_.bindInt(1, id);
-        insertNames_.bindText(2, turkish);
-        insertNames_.bindText(3, ascii);
-        insertNames_.run();
+        insertNames_->reset();
+        insertNames_->bindInt(1, id);
+        insertNames_->bindText(2, turkish);
+        insertNames_->bindText(3, ascii);
+        insertNames_->run();
     }
     if (text.trimmed().isEmpty()) { // no words: no row
         if (replacing) {
-            remove_.reset();
-            remove_.bindInt(1, rowid);
-            remove_.run();
+            remove_->reset();
+            remove_->bindInt(1, rowid);
+            remove_->run();
         }
         return;
     }
     // The names in ad, ad_a (weighed more by the rank); any other field in metin, metin_a.
     const int column = slot == 0 ? 2 : 3;
-    insert_.reset();
-    insert_.bindInt(1, rowid);
-    insert_.bindText(column, turkish);
-    insert_.bindText(column + 2, ascii);
-    insert_.run();
+    insert_->reset();
+    insert_->bindInt(1, rowid);
+    insert_->bindText(column, turkish);
+    insert_->bindText(column + 2, ascii);
+    insert_->run();
 }
 
 void FullTextIndex::Writer::write(qint64 id, const QStringList& texts) {

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -60,6 +62,10 @@ public:
     static void ensure(sqlite3* db);
     // Makes the index anew from the tables, in the caller's transaction if one is open.
     static void rebuild(sqlite3* db);
+    // Merges each index into one segment, in the caller's transaction. For writers of many rows, at the
+    // end: the segments a bulk write leaves half merged would otherwise be merged a few pages at a time
+    // by the saves that follow (several times a save's own pages, for the first thousands of saves).
+    static void optimize(sqlite3* db);
 
     // Writes the rows of a record new to the index; texts in textFields() order. Inside the caller's
     // transaction, beside the name search keys.
@@ -82,6 +88,8 @@ public:
     class Writer {
     public:
         Writer(sqlite3* db, const TableDef& table);
+        // Through a SqliteBackend, whose kept statements spare a save compiling them again.
+        Writer(Backend& backend, const TableDef& table);
         // Every row of a record new to the index (texts in textFields() order).
         void write(qint64 id, const QStringList& texts);
         // Only the rows that hold the changed texts (indexes into texts): a changed name rewrites the
@@ -89,13 +97,15 @@ public:
         void write(qint64 id, const QStringList& texts, const QList<int>& changed);
 
     private:
+        using Prepare = std::function<std::unique_ptr<BackendStatement>(const QString&)>;
+        Writer(const Prepare& prepare, const TableDef& table);
         void writeRow(qint64 id, int slot, const QString& text, bool replacing);
 
         const TableDef& table_;
         int names_;
-        SqliteStatement insert_;
-        SqliteStatement remove_;
-        SqliteStatement insertNames_;
+        std::unique_ptr<BackendStatement> insert_;
+        std::unique_ptr<BackendStatement> remove_;
+        std::unique_ptr<BackendStatement> insertNames_;
     };
 
     // The tables a search of c covers, diseases first.

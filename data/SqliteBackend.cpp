@@ -2,17 +2,24 @@
 
 #include "RecordValues.h"
 #include "SqliteStatement.h"
+#include "StatementCache.h"
 
 #include <sqlite3.h>
 
-SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {}
+SqliteBackend::SqliteBackend(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>(db)) {}
+
+SqliteBackend::~SqliteBackend() = default;
+
+int SqliteBackend::keptStatements() const {
+    return cache_->idle();
+}
 
 sqlite3* SqliteBackend::handleOf(const Backend& backend) {
     return backend.engine() == Engine::Sqlite ? static_cast<const SqliteBackend&>(backend).handle() : nullptr;
 }
 
 std::unique_ptr<BackendStatement> SqliteBackend::prepare(const QString& sql) {
-    return std::make_unique<SqliteStatement>(db_, sql);
+    return cache_->take(sql);
 }
 
 void SqliteBackend::exec(const QString& sql) {

@@ -2,7 +2,10 @@
 
 #include "Backend.h"
 
+#include <memory>
+
 struct sqlite3;
+class StatementCache;
 
 // The SQLite engine behind a Backend: statements on the raw handle of an open connection, which it does
 // not own (the Connection, or a tool's own QSqlDatabase, opens and closes it). The modules only SQLite has
@@ -10,6 +13,7 @@ struct sqlite3;
 class SqliteBackend final : public Backend {
 public:
     explicit SqliteBackend(sqlite3* db);
+    ~SqliteBackend() override; // finalizes the statements it keeps: before the handle closes
 
     sqlite3* handle() const { return db_; }
     // The handle behind backend, or nullptr when another engine stands behind it.
@@ -32,6 +36,10 @@ public:
     bool hasTable(const QString& table) override;
     QString holds(const QString& column, bool blob, int placeholder) const override;
 
+    // Statements given back are kept prepared by their text for the next prepare() (StatementCache).
+    int keptStatements() const;
+
 private:
     sqlite3* db_;
+    std::shared_ptr<StatementCache> cache_;
 };

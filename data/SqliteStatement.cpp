@@ -1,6 +1,7 @@
 #include "SqliteStatement.h"
 
 #include "DatabaseError.h"
+#include "StatementCache.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -15,20 +16,40 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
         raise();
 }
 
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* kept, std::weak_ptr<StatementCache> cache,
+                                 QString sql)
+    : db_(db), stmt_(kept), cache_(std::move(cache)), sql_(std::move(sql)) {}
+
 SqliteStatement::~SqliteStatement() {
-    if (stmt_)
+    release();
+}
+
+void SqliteStatement::keepIn(std::weak_ptr<StatementCache> cache, QString sql) {
+    cache_ = std::move(cache);
+    sql_ = std::move(sql);
+}
+
+void SqliteStatement::release() noexcept {
+    if (!stmt_)
+        return;
+    if (const std::shared_ptr<StatementCache> cache = cache_.lock())
+        cache->give(sql_, stmt_);
+    else
         sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement&& o) noexcept
-    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)), cache_(std::move(o.cache_)),
+      sql_(std::move(o.sql_)) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& o) noexcept {
     if (this != &o) {
-        if (stmt_)
-            sqlite3_finalize(stmt_);
+        release();
         db_ = std::exchange(o.db_, nullptr);
         stmt_ = std::exchange(o.stmt_, nullptr);
+        cache_ = std::move(o.cache_);
+        sql_ = std::move(o.sql_);
     }
     return *this;
 }

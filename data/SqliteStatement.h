@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class StatementCache;
 
 // A prepared statement on the raw SQLite handle: SqliteBackend's statements, and those of the modules that
 // only SQLite has (full-text index, kept counts). Errors are thrown as DatabaseError: a Turkish message,
@@ -17,6 +19,8 @@ class SqliteStatement final : public BackendStatement {
 public:
     SqliteStatement() = default;
     SqliteStatement(sqlite3* db, const QString& sql);
+    // A statement kept prepared by cache, taken again for sql.
+    SqliteStatement(sqlite3* db, sqlite3_stmt* kept, std::weak_ptr<StatementCache> cache, QString sql);
     ~SqliteStatement() override;
     SqliteStatement(SqliteStatement&& o) noexcept;
     SqliteStatement& operator=(SqliteStatement&& o) noexcept;
@@ -36,12 +40,18 @@ public:
 
     static void exec(sqlite3* db, const char* sql);
 
+    // When destroyed, give the statement back to cache (while it lives) instead of finalizing it.
+    void keepIn(std::weak_ptr<StatementCache> cache, QString sql);
+
     // The error the engine reported last on db, as a Turkish message with the engine's words as details.
     static DatabaseError engineError(sqlite3* db);
     static DatabaseError engineError(sqlite3* db, int code);
 
 private:
     [[noreturn]] void raise() const;
+    void release() noexcept; // back to the cache, or finalized
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::weak_ptr<StatementCache> cache_;
+    QString sql_; // the cache's key
 };

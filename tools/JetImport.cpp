@@ -374,6 +374,7 @@ JetImportSummary JetImport::run(const JetImportOptions& options, const ProgressF
             TargetDatabase::fail(out.db().lastError().text());
         for (const TablePlan& p : tables)
             copyTable(reader, p, out.db(), summary, progress);
+        FullTextIndex::optimize(FullTextIndex::handle(out.db()));
         if (!out.db().commit())
             TargetDatabase::fail(out.db().lastError().text());
         out.close();

@@ -3,6 +3,7 @@
 #include "CatalogueSwap.h"
 #include "Commands.h"
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "ReportTemplate.h"
 #include "Schema.h"
 
@@ -139,6 +140,7 @@ void fillDatabase(const QString& path, bool bulk, const NewCatalogue::Filler& fi
                 if (!db.transaction())
                     throw DatabaseError(db.lastError().text());
                 fill(db);
+                FullTextIndex::optimize(FullTextIndex::handle(db));
                 if (!db.commit())
                     throw DatabaseError(db.lastError().text());
             }
