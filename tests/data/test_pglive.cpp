@@ -125,6 +125,24 @@ private Q_SLOTS:
         QCOMPARE(mine.scrolls, scrolls + 3); // record 2's note, the last(), record 3's note; none for 1
     }
 
+    // A catalogue made before the notice triggers gets them when a program first listens.
+    void olderCatalogueGetsNotices() {
+        const QString triggers = QStringLiteral(
+            "SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'bildir%' AND NOT tgisinternal");
+        {
+            PgBackend b(conninfo);
+            b.open();
+            for (const QString& t : QStringList{"kullanici", "hastalik", "bitkiler"})
+                b.exec(QStringLiteral("DROP TRIGGER bildir_%1 ON %1").arg(t));
+            b.exec(QStringLiteral("DROP FUNCTION kelvora_bildir()"));
+            QCOMPARE(scalar(b, triggers), 0);
+        }
+        Desk mine(conninfo), other(conninfo);
+        QCOMPARE(scalar(mine.backend(), triggers), 3);
+        other.save(QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı, yeni"));
+        QTRY_COMPARE_WITH_TIMEOUT(mine.name(), QStringLiteral("Adaçayı, yeni"), 3000);
+    }
+
     // A pending edit keeps what was typed while other saves come in; at its save the usual rules hold.
     void pendingEditKeepsTyped_data() {
         QTest::addColumn<QString>("theirField");
