@@ -2,10 +2,12 @@
 
 #include "DatabaseError.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // A prepared statement of a Backend. Errors are thrown as DatabaseError: a Turkish message that says what
@@ -27,6 +29,15 @@ public:
     virtual int columnCount() const = 0;
     virtual qint64 columnInt(int col) const = 0;
     virtual QVariant column(int col, bool asText) const = 0; // NULL -> invalid QVariant; asText: QString
+};
+
+// A record another program wrote, as the server tells it (table as Schema spells it).
+struct BackendChange {
+    enum class Kind { Insert, Update, Delete };
+    QString table;
+    qint64 id = 0;
+    Kind kind = Kind::Update;
+    bool operator==(const BackendChange&) const = default;
 };
 
 // What the record sets, the writer and the keepers of derived rows need from a database engine, and
@@ -67,6 +78,19 @@ public:
     // A condition true when column still holds the value bound at ?placeholder, compared as the record
     // set reads it (text as text, a picture as its bytes); NULL equals NULL.
     virtual QString holds(const QString& column, bool blob, int placeholder) const = 0;
+
+    // Other programs' writes, for live refresh. An engine that tells none (SQLite: each program reads
+    // afresh at its next move) keeps these defaults. watchChanges() starts listening; news is called
+    // synchronously whenever takeChanges() may have something or changeSocket() changed (it may only
+    // schedule work: it runs in the middle of a statement). An empty news stops the calls.
+    virtual bool watchChanges(std::function<void()> news) {
+        (void)news;
+        return false;
+    }
+    // Readable when news may have come; -1 while there is no connection.
+    virtual int changeSocket() const { return -1; }
+    // What other programs committed since the last call, in order; never throws.
+    virtual QList<BackendChange> takeChanges() { return {}; }
 
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;

@@ -273,8 +273,31 @@ void Connection::ensureLogFilesOnDisk() {
             .arg(QFileInfo(fileName_).fileName()));
 }
 
+void Connection::open(std::unique_ptr<Backend> backend) {
+    close();
+    backend_ = std::move(backend);
+    onServer_ = backend_ && backend_->engine() != Backend::Engine::Sqlite;
+}
+
+int Connection::watchOthers(ChangeFeed::Handler handler) {
+    if (!isOpen() || !backend_)
+        return 0;
+    if (!feed_ && !feedTried_) {
+        feedTried_ = true;
+        feed_ = ChangeFeed::start(*backend_);
+    }
+    return feed_ ? feed_->add(std::move(handler)) : 0;
+}
+
+void Connection::unwatchOthers(int id) {
+    if (feed_ && id)
+        feed_->remove(id);
+}
+
 void Connection::close() {
     readBatchOpen = false;
+    feed_.reset();
+    feedTried_ = false;
     if (onServer_) {
         backend_.reset();
         onServer_ = false;

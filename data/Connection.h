@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ChangeFeed.h"
+
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class Backend;
 struct sqlite3;
 
 // The program's one database connection (the login window's ADOConnection1): DATA.tnv in the
@@ -29,12 +30,20 @@ public:
     // Opens the file or connects to the folder's server (does nothing when open); throws DatabaseError
     // with a message that says what to do.
     void open();
+    // Opens on a backend made and connected elsewhere (a catalogue on a server); closes first.
+    void open(std::unique_ptr<Backend> backend);
     void close();
     bool isOpen() const;
     // True while open on a server catalogue (Sunucu.ini): only the backend reaches it, handle() is nullptr.
     bool onServer() const { return onServer_; }
     // Where the catalogue is, as messages name it: the DATA.tnv file name, or the server's host:port.
     QString catalogueName() const;
+
+    // Calls handler from the event loop with the records other programs wrote, while open on an engine
+    // that tells them (a server; nothing on DATA.tnv). Returns an id for unwatchOthers(), 0 when nothing
+    // will be told.
+    int watchOthers(ChangeFeed::Handler handler);
+    void unwatchOthers(int id);
 
     QSqlDatabase& db() { return db_; }
     // The engine the record sets read and write through; valid while open. Throws DatabaseError, saying
@@ -91,6 +100,8 @@ private:
     bool onServer_ = false;
     // The password dialog was cancelled for this server: later opens fail at once instead of asking again.
     QString declinedServer_;
+    std::unique_ptr<ChangeFeed> feed_; // started by the first watcher; dropped before the backend
+    bool feedTried_ = false;
     QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;

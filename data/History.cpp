@@ -387,13 +387,13 @@ History::Version History::version(qint64 entry) {
 }
 
 QList<History::Deleted> History::deletedRecords(int limit) {
-    const auto s = prepare(
-        QStringLiteral(
-            "SELECT %1 FROM \"Gecmis\" g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
-            "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
-            "AND g.Id = (SELECT max(Id) FROM \"Gecmis\" h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
-            "ORDER BY g.Id DESC LIMIT ?2")
-            .arg(EntryColumns, backend_.quote(table_.name)));
+    const auto s =
+        prepare(QStringLiteral(
+                    "SELECT %1 FROM Gecmis g WHERE g.Tablo = ?1 AND g.Islem = 'Sil' "
+                    "AND NOT EXISTS (SELECT 1 FROM %2 t WHERE t.Id = g.KayitId) "
+                    "AND g.Id = (SELECT max(Id) FROM Gecmis h WHERE h.Tablo = ?1 AND h.KayitId = g.KayitId) "
+                    "ORDER BY g.Id DESC LIMIT ?2")
+                    .arg(EntryColumns, backend_.quote(table_.name)));
     s->bindText(1, table_.name);
     s->bindInt(2, limit);
     QList<Entry> entries;

@@ -126,6 +126,19 @@ std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 
     return keys;
 }
 
+bool KeyQuery::keyOf(qint64 id, Key& out) {
+    BackendStatement& s = statement((prefixed() ? QStringLiteral("SELECT %1, Id ").arg(q(parsed_.prefixField))
+                                                : QStringLiteral("SELECT Id ")) +
+                                    source(*backend_, parsed_) + QStringLiteral(" AND Id = ?4"));
+    bindRange(s);
+    s.bindInt(4, id);
+    const bool found = s.step();
+    if (found)
+        out = prefixed() ? Key{s.column(0, true).toString(), s.columnInt(1)} : Key{{}, s.columnInt(0)};
+    s.reset();
+    return found;
+}
+
 qint64 KeyQuery::rank(const Key& key) {
     const QString f = q(parsed_.prefixField);
     BackendStatement& s = statement(

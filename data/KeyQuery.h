@@ -38,6 +38,9 @@ public:
     // Up to limit keys in result order (reversed when !forward), after (before) from when given, skipping
     // skip keys first.
     std::vector<Key> page(bool forward, const Key* from, qint64 skip, int limit);
+    // The key of the row id when the result holds it; false when it does not (deleted, or no longer
+    // matching the prefix).
+    bool keyOf(qint64 id, Key& out);
     // How many keys of the result come before key.
     qint64 rank(const Key& key);
     // The first key of the result, in result order, whose field holds value; false when none.

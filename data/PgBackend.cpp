@@ -1,6 +1,7 @@
 #include "PgBackend.h"
 
 #include "DatabaseError.h"
+#include "PgSchema.h"
 #include "PgStatement.h"
 #include "Schema.h"
 
@@ -178,14 +179,28 @@ void PgBackend::open() {
     prepared_.clear();
     // Dates travel as text in DATA.tnv's form (2024-01-31 09:05:00) whatever the server's default is.
     simple("SET DateStyle = 'ISO, YMD'");
+    if (watching_) {
+        listen();
+        if (news_)
+            news_(); // a new socket to watch
+    }
 }
 
 void PgBackend::close() {
     inTransaction_ = false;
+    const bool had = conn_ != nullptr;
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
     prepared_.clear();
+    if (had && watching_ && news_)
+        news_(); // its socket is gone: whoever watched it must stop
+}
+
+void PgBackend::dropLost() noexcept {
+    const bool inTransaction = inTransaction_;
+    close();
+    lostConnection_ = inTransaction;
 }
 
 bool PgBackend::isOpen() const {
@@ -211,9 +226,7 @@ pg_conn* PgBackend::connection() {
 
 void PgBackend::lost(const QString& details) {
     const QString server = serverName();
-    const bool inTransaction = inTransaction_;
-    close();
-    lostConnection_ = inTransaction;
+    dropLost();
     throw DatabaseError(QStringLiteral("PostgreSQL sunucusuyla (%1) bağlantı koptu. Yarım kalan işlem "
                                        "sunucuda geri alındı; hiçbir şey yarım yazılmadı. Sunucunun "
                                        "çalıştığını ve ağ bağlantısını denetleyin; bir sonraki işlemde "
@@ -245,6 +258,7 @@ void PgBackend::simple(const char* sql) {
 
 void PgBackend::noteTransaction() {
     inTransaction_ = conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    collectNotices();
 }
 
 const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
@@ -598,4 +612,72 @@ QString PgBackend::holds(const QString& column, bool blob, int placeholder) cons
     return QStringLiteral("CAST(%1 AS text) IS NOT DISTINCT FROM CAST(?%2 AS text)")
         .arg(quote(column))
         .arg(placeholder);
+}
+
+// ---- other programs' writes --------------------------------------------------------------------------
+
+bool PgBackend::watchChanges(std::function<void()> news) {
+    news_ = std::move(news);
+    if (!news_)
+        return true; // still listening: nobody takes the news, so it is dropped as it comes
+    if (!watching_) {
+        watching_ = true;
+        if (conn_)
+            listen();
+    }
+    return true;
+}
+
+void PgBackend::listen() {
+    if (!noticesChecked_) {
+        noticesChecked_ = true;
+        try {
+            PgSchema::ensureNotices(*this);
+        } catch (const DatabaseError& e) {
+            // Not the tables' owner, say: the program works as before, only without live refresh.
+            qWarning("%s (%s)", qUtf8Printable(e.message()), qUtf8Printable(e.details()));
+        }
+    }
+    simple((QByteArray("LISTEN ") + NoticeChannel).constData());
+}
+
+int PgBackend::changeSocket() const {
+    return watching_ && conn_ ? PQsocket(conn_) : -1;
+}
+
+void PgBackend::collectNotices(bool announce) {
+    if (!conn_)
+        return;
+    const int self = PQbackendPID(conn_);
+    bool heard = false;
+    while (PGnotify* n = PQnotifies(conn_)) {
+        // "table id kind"; this program's own writes are known to it already.
+        const QList<QByteArray> parts = QByteArray(n->extra).split(' ');
+        if (n->be_pid != self && news_ && parts.size() == 3) {
+            BackendChange c;
+            const TableDef* t = Schema::table(QString::fromUtf8(parts[0]));
+            c.table = t ? t->name : QString::fromUtf8(parts[0]);
+            c.id = parts[1].toLongLong();
+            c.kind = parts[2] == "I"   ? BackendChange::Kind::Insert
+                     : parts[2] == "D" ? BackendChange::Kind::Delete
+                                       : BackendChange::Kind::Update;
+            changes_ << c;
+            heard = true;
+        }
+        PQfreemem(n);
+    }
+    if (heard && announce)
+        news_();
+}
+
+QList<BackendChange> PgBackend::takeChanges() {
+    if (conn_ && !inTransaction_) {
+        // Reads what has come on the socket without waiting; a connection that ended meanwhile (server
+        // restarted) is closed here, and the next action connects again.
+        if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD)
+            dropLost();
+        else
+            collectNotices(false); // being taken now: not announced again
+    }
+    return std::exchange(changes_, {});
 }

@@ -16,6 +16,9 @@ struct pg_result;
 // once per text and kept, parameters bound (never spliced). Tables and fields are spelled without quotes
 // where PostgreSQL allows it, so they read as in DATA.tnv from psql (SELECT GenelAdi FROM Bitkiler).
 //
+// Other programs' saves are heard through LISTEN/NOTIFY (watchChanges): the catalogue's triggers tell
+// NoticeChannel "table id I|U|D" for every row written, delivered when the writer commits.
+//
 // A connection lost mid-session (server restart, network) fails the action under way with a message that
 // says so; the server rolls back whatever that action had begun, and the next action connects again.
 class PgBackend : public Backend {
@@ -55,6 +58,13 @@ public:
     bool hasTable(const QString& table) override;
     QString holds(const QString& column, bool blob, int placeholder) const override;
 
+    // LISTENs on NoticeChannel once connected (again after each reconnect), after adding the catalogue's
+    // notice triggers where an older catalogue lacks them. This program's own writes are not reported.
+    bool watchChanges(std::function<void()> news) override;
+    int changeSocket() const override;
+    QList<BackendChange> takeChanges() override;
+    static constexpr const char* NoticeChannel = "kelvora";
+
     // The engine-neutral parameters (?N, ?) as the server's $N, outside quoted text and names.
     static QString translate(const QString& sql);
     // A name as the server stores it when written unquoted: lower-case; reserved words need quotes.
@@ -77,6 +87,9 @@ private:
     [[noreturn]] void lost(const QString& details);
     pg_conn* connect(const QString& password);
     void noteTransaction(); // after each statement: whether a transaction is open on the server
+    void listen();
+    void collectNotices(bool announce = true); // what libpq read along with the last answer
+    void dropLost() noexcept;
 
     QString conninfo_;
     QString password_; // from the prompt only; never logged or shown
@@ -85,4 +98,8 @@ private:
     int nextName_ = 0;
     bool inTransaction_ = false;  // as of the last statement that succeeded
     bool lostConnection_ = false; // lost inside a transaction, not yet rolled back
+    std::function<void()> news_;
+    bool watching_ = false;
+    bool noticesChecked_ = false; // the catalogue's notice triggers were looked for once
+    QList<BackendChange> changes_;
 };

@@ -140,8 +140,53 @@ QStringList PgSchema::createStatements(const PgBackend& b) {
                               "FUNCTION %1()")
                    .arg(b.quote(QStringLiteral("Sayilar_") + keys), b.quote(keys));
     }
-    out << historyStatements();
+    out << historyStatements() << noticeStatements(b);
     return out;
+}
+
+namespace {
+const QString NoticeFunction = QStringLiteral("kelvora_bildir");
+QString noticeTrigger(const TableDef& t) {
+    return QStringLiteral("bildir_") + t.name.toLower();
+}
+} // namespace
+
+QStringList PgSchema::noticeStatements(const PgBackend& b, bool replace) {
+    // Delivered by the server when the writer commits, and never for a rolled-back write.
+    QStringList out{
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+            "IF TG_OP = 'DELETE' THEN PERFORM pg_notify('%2', TG_TABLE_NAME || ' ' || OLD.id || ' D'); "
+            "ELSE PERFORM pg_notify('%2', TG_TABLE_NAME || ' ' || NEW.id || ' ' || left(TG_OP, 1)); "
+            "END IF; RETURN NULL; END $f$")
+            .arg(NoticeFunction, QLatin1String(PgBackend::NoticeChannel))};
+    for (const TableDef* t : Schema::tables()) {
+        if (replace)
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(noticeTrigger(*t), b.quote(t->name));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW EXECUTE "
+                              "FUNCTION %3()")
+                   .arg(noticeTrigger(*t), b.quote(t->name), NoticeFunction);
+    }
+    return out;
+}
+
+void PgSchema::ensureNotices(PgBackend& b) {
+    if (!isCatalogue(b))
+        return;
+    QStringList names;
+    for (const TableDef* t : Schema::tables())
+        names << QLatin1Char('\'') + noticeTrigger(*t) + QLatin1Char('\'');
+    auto s =
+        b.prepare(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)")
+                      .arg(names.join(QStringLiteral(", "))));
+    if (s->step() && s->columnInt(0) == Schema::tables().size())
+        return;
+    s.reset();
+    WriteTransaction t(b);
+    b.exec(QStringLiteral("SET LOCAL client_min_messages = warning")); // no note for each trigger not there
+    for (const QString& statement : noticeStatements(b, true))
+        b.exec(statement);
+    t.commit();
 }
 
 bool PgSchema::isCatalogue(PgBackend& b) {

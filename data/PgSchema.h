@@ -30,6 +30,10 @@ void setCounting(PgBackend& backend, bool on);
 void recount(PgBackend& backend);
 // True when the kept counts equal the rows and keys they count.
 bool countsSound(PgBackend& backend);
+// The triggers that tell listening workstations which record was written (PgBackend::watchChanges).
+QStringList noticeStatements(const PgBackend& backend, bool replace = false);
+// Adds them to a catalogue made before them (in their own transaction); nothing when they are there.
+void ensureNotices(PgBackend& backend);
 // The tables of the catalogue in the order a copy fills them (records before what refers to them).
 QStringList copiedTables();
 } // namespace PgSchema

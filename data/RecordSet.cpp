@@ -14,7 +14,9 @@
 RecordSet::RecordSet(Connection& connection, QString name)
     : connection_(connection), name_(std::move(name)) {}
 
-RecordSet::~RecordSet() = default;
+RecordSet::~RecordSet() {
+    connection_.unwatchOthers(watchId_);
+}
 
 void RecordSet::fail(const QString& text) const {
     throw DatabaseError(name_ + QStringLiteral(": ") + text);
@@ -92,6 +94,9 @@ void RecordSet::open() {
     bof_ = true;
     eof_ = keys_.empty();
     makeCurrent(keys_.empty() ? -1 : 0, std::move(first));
+    stale_ = false;
+    if (!watchId_)
+        watchId_ = connection_.watchOthers([this](const QList<BackendChange>& c) { othersWrote(c); });
     notify(&RecordSetObserver::resultChanged);
     notify(&RecordSetObserver::stateChanged);
     if (!keys_.empty())
@@ -102,6 +107,9 @@ void RecordSet::close() {
     if (state_ == DataSetState::Closed)
         return;
     state_ = DataSetState::Closed;
+    connection_.unwatchOthers(watchId_);
+    watchId_ = 0;
+    stale_ = false;
     keys_.clear();
     invalidateRows();
     current_ = -1;
@@ -128,6 +136,7 @@ QVariantList RecordSet::readRecord(int index) {
 }
 
 void RecordSet::makeCurrent(int index, QVariantList record) {
+    reread_ = false;
     current_ = index;
     buffer_ = std::move(record);
     original_ = buffer_;
@@ -317,6 +326,7 @@ void RecordSet::post() {
     }
     state_ = DataSetState::Browse;
     modified_ = false;
+    reread_ = false;
     original_ = buffer_;
     if (inserting) {
         eof_ = false;
@@ -351,6 +361,15 @@ void RecordSet::cancel() {
     state_ = DataSetState::Browse;
     buffer_ = original_;
     modified_ = false;
+    if (std::exchange(reread_, false)) {
+        try {
+            QVariantList record = readRecord(current_);
+            buffer_ = record;
+            original_ = std::move(record);
+        } catch (const DatabaseError&) {
+            // the values as read before: still a whole record, and the next move reads it again
+        }
+    }
     notify(&RecordSetObserver::stateChanged);
     notify(&RecordSetObserver::recordChanged);
     afterCancel.fire();
@@ -401,6 +420,7 @@ void RecordSet::resolvePending() {
 void RecordSet::first() {
     checkActive();
     resolvePending();
+    followOthers();
     const int to = keys_.empty() ? -1 : 0;
     QVariantList record = readRecord(to);
     bof_ = true;
@@ -412,6 +432,7 @@ void RecordSet::first() {
 void RecordSet::last() {
     checkActive();
     resolvePending();
+    followOthers();
     const int to = keys_.size() - 1;
     QVariantList record = readRecord(to);
     eof_ = true;
@@ -423,13 +444,17 @@ void RecordSet::last() {
 void RecordSet::next() {
     checkActive();
     resolvePending();
+    const int gap = followOthers();
     if (eof_)
         return;
-    if (current_ + 1 < keys_.size()) {
-        QVariantList record = readRecord(current_ + 1);
+    const int to = gap >= 0 ? gap : current_ + 1;
+    if (to < keys_.size()) {
+        QVariantList record = readRecord(to);
         bof_ = false;
-        makeCurrent(current_ + 1, std::move(record));
+        makeCurrent(to, std::move(record));
     } else {
+        if (gap >= 0 && current_ >= 0) // the deleted last record gives way to the one before it
+            makeCurrent(current_, readRecord(current_));
         bof_ = false;
         eof_ = true; // the end mark is set without a move, and this one time still reports a scroll
     }
@@ -439,13 +464,17 @@ void RecordSet::next() {
 void RecordSet::prior() {
     checkActive();
     resolvePending();
+    const int gap = followOthers();
     if (bof_)
         return;
-    if (current_ > 0) {
-        QVariantList record = readRecord(current_ - 1);
+    const int to = (gap >= 0 ? gap : current_) - 1;
+    if (to >= 0) {
+        QVariantList record = readRecord(to);
         eof_ = false;
-        makeCurrent(current_ - 1, std::move(record));
+        makeCurrent(to, std::move(record));
     } else {
+        if (gap >= 0 && current_ >= 0) // the deleted first record gives way to the one after it
+            makeCurrent(current_, readRecord(current_));
         eof_ = false;
         bof_ = true;
     }
@@ -455,6 +484,7 @@ void RecordSet::prior() {
 bool RecordSet::locate(const QString& field, const QVariant& value) {
     checkActive();
     resolvePending();
+    followOthers();
     const FieldDef& f = fieldDef(field);
     if (!value.isValid())
         return false;
@@ -470,15 +500,67 @@ bool RecordSet::locate(const QString& field, const QVariant& value) {
 
 void RecordSet::moveTo(int recNo) {
     checkActive();
-    if (state_ == DataSetState::Browse && recNo == current_ + 1)
+    if (state_ == DataSetState::Browse && recNo == current_ + 1 && !stale_)
         return;
     resolvePending();
+    followOthers();
     if (recNo < 1 || recNo > keys_.size())
         return;
     QVariantList record = readRecord(recNo - 1);
     bof_ = eof_ = false;
     makeCurrent(recNo - 1, std::move(record));
     afterScroll.fire();
+}
+
+// ---- other programs' writes -----------------------------------------------------------------------------
+
+void RecordSet::othersWrote(const QList<BackendChange>& changes) {
+    if (!active() || !table_)
+        return;
+    const qint64 key = state_ != DataSetState::Insert && current_ >= 0 ? keys_.at(current_) : 0;
+    bool ours = false, here = false;
+    for (const BackendChange& c : changes) {
+        if (c.table.compare(table_->name, Qt::CaseInsensitive) != 0)
+            continue;
+        ours = true;
+        if (c.kind != BackendChange::Kind::Update)
+            stale_ = true;
+        if (key && c.id == key && c.kind != BackendChange::Kind::Insert)
+            here = true;
+    }
+    if (!ours)
+        return;
+    invalidateRows(); // a grid reads its rows again at its next paint
+    if (here && state_ == DataSetState::Edit)
+        reread_ = true; // what was typed stays; the save meets the conflict rule
+    if (!here || state_ != DataSetState::Browse)
+        return;
+    // As a move to the same record: read first, so a failed read leaves the record as it was.
+    QVariantList record = readRecord(current_);
+    makeCurrent(current_, std::move(record));
+    afterScroll.fire();
+}
+
+int RecordSet::followOthers() {
+    if (!stale_ || state_ != DataSetState::Browse)
+        return -1;
+    bool present = false;
+    const int at = keys_.refix(current_, present);
+    stale_ = false;
+    invalidateRows();
+    const int size = keys_.size();
+    if (size == 0) {
+        current_ = -1;
+        bof_ = eof_ = true;
+    } else if (current_ >= 0) {
+        current_ = std::clamp(at, 0, size - 1);
+        if (!present || current_ < size - 1)
+            eof_ = false;
+        if (!present || current_ > 0)
+            bof_ = false;
+    }
+    notify(&RecordSetObserver::resultChanged);
+    return present || current_ < 0 ? -1 : at;
 }
 
 // ---- grid rows ---------------------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 class Connection;
 class ConflictResolver;
 class KeyQuery;
-struct sqlite3;
+struct BackendChange;
 
 enum class DataSetState { Closed, Browse, Edit, Insert };
 
@@ -67,6 +67,10 @@ public:
 //   SELECT * FROM <Table> [ORDER BY Id]
 //   SELECT * FROM <Table> WHERE <NameField> LIKE ? || '%'    -- prefix search, parameter bound
 // The prefix search is Turkish-case-insensitive and matches the parameter literally ('%', '_', quotes).
+// On a server, other programs' saves reach an open record set from the event loop: in browse state the
+// current record is read again when another program changed or deleted it (with the events of a move to
+// the same record), and the rows other programs added or deleted join the result, its numbering and
+// count at the next move. A pending edit or insert is left alone: its save meets the conflict rules.
 // Its statements stay prepared from open to open (a search keystroke parses no SQL), so a record set is
 // destroyed before its connection is closed, as the windows are.
 class RecordSet {
@@ -163,6 +167,10 @@ private:
     void notify(void (RecordSetObserver::*fn)());
     void notifyField(const QString& field);
     void invalidateRows();
+    void othersWrote(const QList<BackendChange>& changes);
+    // Before a move: the result fixed again when other programs added or deleted rows. Returns -1, or
+    // when the current record was deleted, the position of the row that followed it.
+    int followOthers();
 
     Connection& connection_;
     QString name_;
@@ -183,6 +191,9 @@ private:
     int insertReturn_ = -1; // row to return to when an insert is cancelled
 
     RowCache rows_;
+    int watchId_ = 0;     // this record set hears other programs' writes (Connection::watchOthers)
+    bool stale_ = false;  // they added or deleted rows of its table since the result was fixed
+    bool reread_ = false; // they changed the record being edited: a cancel shows their values
     ConflictResolver* resolver_ = nullptr;
     std::vector<RecordSetObserver*> observers_;
 };

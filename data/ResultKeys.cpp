@@ -1,6 +1,7 @@
 #include "ResultKeys.h"
 
 #include <algorithm>
+#include <optional>
 
 void ResultKeys::open(KeyQuery& query, const QString& prefix) {
     const qint64 counted = query.start(prefix);
@@ -8,6 +9,7 @@ void ResultKeys::open(KeyQuery& query, const QString& prefix) {
     if (counted > 0)
         firstPage = query.page(true, nullptr, 0, FirstPage);
     query_ = &query;
+    prefix_ = prefix;
     counted_ = counted;
     first_ = 0;
     window_ = std::move(firstPage);
@@ -31,6 +33,31 @@ qint64 ResultKeys::at(int index) {
     if (!holds(index))
         load(index);
     return holds(index) ? window_[static_cast<size_t>(index - first_)].id : 0;
+}
+
+int ResultKeys::refix(int index, bool& present) {
+    present = false;
+    if (!query_)
+        return -1;
+    std::optional<KeyQuery::Key> here;
+    if (index >= counted_ && index < size())
+        here = KeyQuery::Key{{}, added_[static_cast<size_t>(index - counted_)]}; // ordered after all
+    else if (index >= 0 && index < size() && at(index) != 0)
+        here = window_[static_cast<size_t>(index - first_)];
+    open(*query_, prefix_);
+    if (!here)
+        return -1;
+    KeyQuery::Key now;
+    present = query_->keyOf(here->id, now);
+    if (!present && here->sort.isEmpty() && !query_->query().prefixField.isEmpty())
+        return std::min(index, size()); // a row of ours with no known place: where it stood
+    const KeyQuery::Key& key = present ? now : *here;
+    const int position = static_cast<int>(std::min<qint64>(query_->rank(key), counted_));
+    if (present) { // the window moves to it, so the moves from it read on from there
+        first_ = position;
+        window_ = {now};
+    }
+    return position;
 }
 
 std::vector<qint64> ResultKeys::at(int begin, int end) {

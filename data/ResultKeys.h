@@ -17,6 +17,10 @@ public:
     // Fixes the result of query (prepared) for prefix and reads its first page.
     void open(KeyQuery& query, const QString& prefix);
     void clear();
+    // Fixes the result again, for the rows other programs added or deleted since: returns where the row
+    // that stood at index stands now, with present false when it left the result (then the position of
+    // the row that followed it, up to size()); -1 when index was no row.
+    int refix(int index, bool& present);
 
     int size() const { return static_cast<int>(counted_ + added_.size()); }
     bool empty() const { return size() == 0; }
@@ -39,6 +43,7 @@ private:
     void trim(bool keepEnd);
 
     KeyQuery* query_ = nullptr;
+    QString prefix_;
     qint64 counted_ = 0;                // rows of the query's result
     int first_ = 0;                     // position of window_.front()
     std::vector<KeyQuery::Key> window_; // consecutive keys of the query's result
