@@ -60,39 +60,45 @@ void KeyQuery::bindRange(BackendStatement& s) {
     }
 }
 
-// The rows of the result: the whole table by Id, or a range on the folded key's index.
-static QString source(const Backend& b, const QueryText& q) {
+// The rows of the result: the whole table by Id, or a range on the folded key's index; up to bound (the
+// largest Id when the result was made: ?1).
+static QString source(const Backend& b, const QueryText& q, const QString& bound = QStringLiteral("?1")) {
     if (q.prefixField.isEmpty())
-        return QStringLiteral("FROM %1 WHERE Id <= ?1").arg(b.quote(q.table->name));
-    return QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3 AND Id <= ?1")
-        .arg(b.quote(q.table->searchTable()), b.quote(q.prefixField));
+        return QStringLiteral("FROM %1 WHERE Id <= %2").arg(b.quote(q.table->name), bound);
+    return QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3 AND Id <= %3")
+        .arg(b.quote(q.table->searchTable()), b.quote(q.prefixField), bound);
 }
 
+// The largest Id fixes the result (rows added later are not in it) and comes back with the count in one
+// statement: on a server each statement is a round trip.
 qint64 KeyQuery::start(const QString& prefix) {
-    BackendStatement& top = statement(QStringLiteral("SELECT max(Id) FROM %1").arg(q(parsed_.table->name)));
-    bound_ = top.step() ? top.columnInt(0) : 0;
-    top.reset();
     from_ = TurkishText::searchKey(prefix);
     to_ = TurkishText::prefixUpperBound(from_);
-    qint64 count = 0;
-    if (counts_ && (!prefixed() || ResultCounts::counted(from_))) {
-        // Kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits.
-        BackendStatement& s =
-            statement(QStringLiteral("SELECT Sayi FROM %1 WHERE Tablo = ?1 AND Alan = ?2 AND "
-                                     "Onek = ?3")
-                          .arg(q(ResultCounts::tableName())));
-        s.bindText(1, parsed_.table->name);
-        s.bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
-        s.bindText(3, prefixed() ? from_ : QStringLiteral(""));
-        count = s.step() ? s.columnInt(0) : 0;
-        s.reset();
-        return count;
+    const QString top = QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name));
+    const bool kept = counts_ && (!prefixed() || ResultCounts::counted(from_));
+    BackendStatement* s = nullptr;
+    if (kept) { // kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits
+        s = &statement(QStringLiteral("SELECT %1, (SELECT Sayi FROM %2 WHERE Tablo = ?1 AND Alan = ?2 AND "
+                                      "Onek = ?3)")
+                           .arg(top, q(ResultCounts::tableName())));
+        s->bindText(1, parsed_.table->name);
+        s->bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
+        s->bindText(3, prefixed() ? from_ : QStringLiteral(""));
+    } else { // a longer prefix matches few keys: counted on the index
+        s = &statement(
+            QStringLiteral("SELECT %1, (SELECT count(*) %2)").arg(top, source(*backend_, parsed_, top)));
+        if (prefixed()) {
+            s->bindText(2, from_);
+            s->bindText(3, to_);
+        }
     }
-    // A longer prefix matches few keys: counted on the index.
-    BackendStatement& s = statement(QStringLiteral("SELECT count(*) ") + source(*backend_, parsed_));
-    bindRange(s);
-    count = s.step() ? s.columnInt(0) : 0;
-    s.reset();
+    qint64 count = 0;
+    bound_ = 0;
+    if (s->step()) {
+        bound_ = s->columnInt(0);
+        count = s->columnInt(1);
+    }
+    s->reset();
     return count;
 }
 
