@@ -49,16 +49,30 @@ bool SqliteBackend::inTransaction() const {
 }
 
 // A deferred transaction takes the read lock at its first read and keeps that snapshot to its end.
+// Parsing BEGIN and COMMIT anew was a tenth of a search keystroke's cpu.
 bool SqliteBackend::beginRead() {
-    return db_ && sqlite3_get_autocommit(db_) &&
-           sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return db_ && sqlite3_get_autocommit(db_) && run(begin_, "BEGIN");
 }
 
 void SqliteBackend::endRead() noexcept {
     if (!inTransaction())
         return;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!run(commit_, "COMMIT"))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteBackend::run(std::unique_ptr<SqliteStatement>& kept, const char* sql) noexcept {
+    try {
+        if (!kept)
+            kept = cache_->take(QString::fromLatin1(sql));
+        kept->step();
+        kept->reset();
+        return true;
+    } catch (...) {
+        if (kept)
+            kept->reset();
+        return false;
+    }
 }
 
 QStringList SqliteBackend::columns(const QString& table) {
