@@ -1,5 +1,6 @@
 #include "SqliteBackend.h"
 
+#include "DatabaseError.h"
 #include "RecordValues.h"
 #include "SqliteStatement.h"
 #include "StatementCache.h"
@@ -33,6 +34,10 @@ QString SqliteBackend::quote(const QString& identifier) const {
 // IMMEDIATE takes the write lock first (waiting up to the busy timeout), so what is read inside the
 // transaction cannot change before its commit.
 void SqliteBackend::beginWrite() {
+    // SQLite would take the write lock for the transaction already open before refusing the nested BEGIN,
+    // and keep it there, holding off every other writer.
+    if (inTransaction())
+        throw DatabaseError(QStringLiteral("Bir yazma işlemi sürerken ikincisi başlatılamaz"));
     SqliteStatement::exec(db_, "BEGIN IMMEDIATE");
 }
 
