@@ -338,7 +338,12 @@ pg_result* PgBackend::afterBegin(const Prepared& p, int n, const char* const* va
         }
         got.push_back(r);
     }
-    PQexitPipelineMode(c);
+    if (PQexitPipelineMode(c) != 1) { // answers still owed after a failed send: start afresh next time
+        for (PGresult* r : got)
+            PQclear(r);
+        close();
+        fail(nullptr, QString::fromLatin1(ReadBegin));
+    }
     PGresult* begin = got.empty() ? nullptr : got[0];
     PGresult* result = got.size() > 1 ? got[1] : nullptr;
     for (size_t i = 2; i < got.size(); ++i)
