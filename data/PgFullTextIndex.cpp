@@ -11,11 +11,12 @@
 
 namespace {
 // What the server keeps of a vector: a word's position up to 16383 (later ones count as 16383), 256
-// positions a word, words of up to 2047 bytes, 1 MB of words a vector. Held to here, so a long memo saves
-// rather than failing; only phrases past its 16383rd word are then missed.
+// positions a word, words shorter than 2047 bytes, 1 MB a vector (words and places). Held to here, so a long
+// memo saves rather than failing; phrases past its 16383rd word and words past its first megabyte are then
+// not found.
 constexpr int MaxPosition = 16383;
 constexpr int MaxPositions = 256;
-constexpr qsizetype MaxWordBytes = 2047;
+constexpr qsizetype MaxWordBytes = 2046;
 constexpr qsizetype MaxVectorBytes = (1 << 20) - 1;
 // Records a page when the index is made anew: a server result arrives whole.
 constexpr int RebuildPage = 500;
@@ -26,23 +27,36 @@ QString quotedWord(const QString& word) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
-void addWords(const QString& folded, const QString& mark, std::map<QString, QList<int>>& words,
-              qsizetype& bytes) {
-    int position = 0;
-    for (const auto& [start, length] : FullTextQuery::words(folded)) {
-        position = std::min(position + 1, MaxPosition);
-        const QString w = mark + folded.mid(start, length);
-        auto it = words.find(w);
-        if (it == words.end()) {
-            const qsizetype size = w.toUtf8().size();
-            if (size > MaxWordBytes || bytes + size > MaxVectorBytes)
+// The words of both folded forms, a word's two forms together in text order, so that a text past the
+// vector's size keeps both forms of its first words.
+std::map<QString, QList<int>> wordsOf(const QString& text) {
+    const QString forms[2] = {FullTextQuery::turkish(text), FullTextQuery::ascii(text)};
+    const QString marks[2] = {QString(), QString(QChar(PgFullTextIndex::AsciiMark))};
+    const QList<QPair<int, int>> spans[2] = {FullTextQuery::words(forms[0]), FullTextQuery::words(forms[1])};
+    std::map<QString, QList<int>> words;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < std::max(spans[0].size(), spans[1].size()); ++i)
+        for (int f = 0; f < 2; ++f) {
+            if (i >= spans[f].size())
                 continue;
-            bytes += size;
-            it = words.emplace(w, QList<int>()).first;
+            const int position = int(std::min<qsizetype>(i + 1, MaxPosition));
+            const QString w = marks[f] + forms[f].mid(spans[f][i].first, spans[f][i].second);
+            auto it = words.find(w);
+            if (it == words.end()) {
+                const qsizetype length = w.toUtf8().size();
+                // The server's size of a word: its bytes aligned to two, a count and its first place.
+                const qsizetype size = length + 1 + 2 + 2;
+                if (length > MaxWordBytes || bytes + size > MaxVectorBytes)
+                    continue;
+                bytes += size;
+                words.emplace(w, QList<int>{position});
+            } else if (it->second.size() < MaxPositions && it->second.last() != position &&
+                       bytes + 2 <= MaxVectorBytes) {
+                bytes += 2;
+                it->second << position;
+            }
         }
-        if (it->second.size() < MaxPositions && (it->second.isEmpty() || it->second.last() != position))
-            it->second << position;
-    }
+    return words;
 }
 
 QString deleteFunction(const Backend& b, const TableDef& t) {
@@ -153,12 +167,8 @@ void PgFullTextIndex::rebuild(Backend& b) {
 }
 
 QString PgFullTextIndex::vector(const QString& text) {
-    std::map<QString, QList<int>> words;
-    qsizetype bytes = 0;
-    addWords(FullTextQuery::turkish(text), QString(), words, bytes);
-    addWords(FullTextQuery::ascii(text), QString(QChar(AsciiMark)), words, bytes);
     QString out;
-    for (const auto& [word, positions] : words) {
+    for (const auto& [word, positions] : wordsOf(text)) {
         if (!out.isEmpty())
             out += QLatin1Char(' ');
         out += quotedWord(word) + QLatin1Char(':');

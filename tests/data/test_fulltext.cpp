@@ -202,6 +202,8 @@ private Q_SLOTS:
     void olderCatalogueGetsItsIndexOnOpen_data();
     void olderCatalogueGetsItsIndexOnOpen();
     void olderServerCatalogueGetsItsIndexOnOpen();
+    void longTextsAreSavedAndFound_data() { snippetHighlightsTheMatchedWords_data(); }
+    void longTextsAreSavedAndFound();
     void severalWordsMatchAcrossFields_data() { snippetHighlightsTheMatchedWords_data(); }
     void severalWordsMatchAcrossFields();
 };
@@ -251,6 +253,12 @@ void TestFullText::finds_data() {
         row("fts column") << u("ad:papatya") << none;
         row("fts column set") << u("{ad_a}: papatya") << none;
         row("fts caret minus") << u("^-papatya") << list("Mide Ağrısı|Papatya|Öksürük");
+        // The server's tsquery syntax too.
+        row("tsquery and") << u("papatya & çay") << list("Mide Ağrısı|Papatya|Öksürük");
+        row("tsquery or not") << u("kekik | !papatya") << none;
+        row("tsquery phrase") << u("papatya <-> öksürük") << list("Öksürük");
+        row("tsquery prefix weight") << u("kekik:*A") << none;
+        row("tsquery quotes") << u("'kekik' \\") << list("Kekik");
         row("lone quote") << u("\"") << none;
         row("quotes only") << u("\"\"\"") << none;
         row("brackets") << u("( ) * : ^") << none;
@@ -557,6 +565,37 @@ void TestFullText::olderServerCatalogueGetsItsIndexOnOpen() {
     c.connection().open();
     QCOMPARE(indexRows(c), rows);
     QVERIFY(indexIsExact(c));
+}
+
+// Texts past what a server's vector keeps (a word's 16383rd place, 256 places a word, a word of 3,000
+// letters, over a megabyte of distinct words) are saved all the same and their first words found.
+void TestFullText::longTextsAreSavedAndFound() {
+    QFETCH(QString, engine);
+    Catalogue c(engine);
+    c.open();
+    QString repeated = u("başlangıç ");
+    for (int i = 0; i < 20000; ++i)
+        repeated += QStringLiteral("tekrar ");
+    repeated += u("sonda kalan");
+    QString distinct;
+    for (int i = 0; i < 150000; ++i)
+        distinct += QStringLiteral("s%1 ").arg(i);
+    distinct += QString(3000, QLatin1Char('x'));
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    rs.append();
+    rs.setValue(QStringLiteral("GenelAdi"), u("Uzun"));
+    rs.setValue(QStringLiteral("Faydalari"), repeated);
+    rs.setValue(QStringLiteral("Kullanilis"), distinct);
+    try {
+        rs.post();
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.details().left(300)));
+    }
+    for (const char* typed :
+         {"baslangic", "tekrar ", "sonda", "s0 ", "s1000 ", "\"başlangıç tekrar tekrar\""})
+        QVERIFY2(namesOf(c, u(typed)) == QStringList{u("Uzun")}, typed);
 }
 
 void TestFullText::severalWordsMatchAcrossFields() {
