@@ -6,6 +6,7 @@
 #include "Schema.h"
 
 #include <QMutex>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -57,6 +58,13 @@ std::map<QString, QList<int>> wordsOf(const QString& text) {
             }
         }
     return words;
+}
+
+// One element of an array's text form.
+QString arrayElement(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
 QString deleteFunction(const Backend& b, const TableDef& t) {
@@ -145,18 +153,39 @@ void PgFullTextIndex::rebuild(Backend& b) {
         auto read = b.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id > ?1 ORDER BY Id LIMIT %3")
                                   .arg(cols.join(QLatin1Char(',')), b.quote(t->name))
                                   .arg(RebuildPage));
-        FullTextIndex::Writer w(b, *t);
-        QStringList texts;
-        for (qint64 last = 0, rows = RebuildPage; rows == RebuildPage;) {
+        // A page's rows in one statement, not a statement a row: a push of many records waits on the
+        // server's answers otherwise.
+        auto write =
+            b.prepare(QStringLiteral("INSERT INTO %1 (rowid, metin) SELECT r, CAST(v AS tsvector) FROM "
+                                     "unnest(CAST(?1 AS bigint[]), CAST(?2 AS text[])) AS u (r, v)")
+                          .arg(b.quote(index)));
+        const int names = int(t->searchFields.size());
+        QStringList texts, rowids, vectors;
+        for (qint64 last = std::numeric_limits<qint64>::min(), rows = RebuildPage; rows == RebuildPage;) {
             read->reset();
             read->bindInt(1, last);
+            rowids.clear();
+            vectors.clear();
             for (rows = 0; read->step(); ++rows) {
                 texts.clear();
                 for (int i = 0; i < fields.size(); ++i)
                     texts << read->column(i + 1, true).toString();
                 last = read->columnInt(0);
-                w.write(last, texts);
+                // As FullTextIndex::Writer writes them: the names in one row, each other text in its own,
+                // a blank one in none.
+                texts.replace(names - 1, texts.mid(0, names).join(QLatin1Char('\n')));
+                for (int i = names - 1; i < texts.size(); ++i)
+                    if (!texts[i].trimmed().isEmpty()) {
+                        rowids << QString::number(last * FullTextIndex::Slots + FullTextIndex::slotOf(*t, i));
+                        vectors << arrayElement(vector(texts[i]));
+                    }
             }
+            if (rowids.isEmpty())
+                continue;
+            write->reset();
+            write->bindText(1, QLatin1Char('{') + rowids.join(QLatin1Char(',')) + QLatin1Char('}'));
+            write->bindText(2, QLatin1Char('{') + vectors.join(QLatin1Char(',')) + QLatin1Char('}'));
+            write->run();
         }
         for (const QString& s : create.mid(1))
             b.exec(s);
