@@ -30,15 +30,15 @@ QString joined(const QStringList& phrases, const char* op) {
 }
 
 // One snapshot over a search's statements, unless the caller already holds a transaction.
-class ReadSnapshot {
+class SearchSnapshot {
 public:
-    explicit ReadSnapshot(Backend& b) : b_(b), own_(b.beginRead()) {}
-    ~ReadSnapshot() {
+    explicit SearchSnapshot(Backend& b) : b_(b), own_(b.beginRead()) {}
+    ~SearchSnapshot() {
         if (own_)
             b_.endRead();
     }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    SearchSnapshot(const SearchSnapshot&) = delete;
+    SearchSnapshot& operator=(const SearchSnapshot&) = delete;
 
 private:
     Backend& b_;
@@ -95,7 +95,7 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
     if (phrases.isEmpty() || limit <= 0)
         return hits;
     requireIndex(backend_);
-    ReadSnapshot snapshot(backend_);
+    SearchSnapshot snapshot(backend_);
     const int n = int(phrases.size());
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
     for (const TableDef* t : tables) {
@@ -231,7 +231,7 @@ qint64 PgFullTextSearch::count(const QString& typed, FullTextIndex::Catalogue ca
     if (phrases.isEmpty())
         return 0;
     requireIndex(backend_);
-    ReadSnapshot snapshot(backend_);
+    SearchSnapshot snapshot(backend_);
     qint64 n = 0;
     for (const TableDef* t : FullTextIndex::catalogues(catalogue)) {
         int next = 0;
