@@ -184,6 +184,30 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     const QStringList phrases = query.phraseExpressions();
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
     for (const TableDef* t : tables) {
+        const QString namesTable = quoted(FullTextIndex::namesTableName(*t));
+        // A word in more names than can be ranked is in at least as many records: the page is its first
+        // named records in catalogue order, found in the small index of the names alone. Looked up first,
+        // since a word being typed (a prefix) makes the main index merge the places of every word it begins
+        // before giving the first, which for "küçük" on a large catalogue costs more than the whole page.
+        std::vector<qint64> namedFirst;
+        qint64 namedCount = 0;
+        SqliteStatement& walk = statement(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2").arg(namesTable));
+        walk.bindText(1, query.matchExpression(true));
+        walk.bindInt(2, qint64(rankedNames) + 1);
+        while (walk.step()) {
+            if (namedFirst.size() < size_t(limit))
+                namedFirst.push_back(walk.columnInt(0));
+            ++namedCount;
+        }
+        walk.reset();
+        if (namedCount > std::max(rankedNames, rankedMatches) && namedFirst.size() == size_t(limit)) {
+            for (qint64 id : namedFirst)
+                hits.append({t, id, {}, UnrankedName, {}});
+            matchesSeen_ += namedCount;
+            sawAll_ = false;
+            continue;
+        }
         // Ranking scores every match: bounded only while the matches are few. A word in most records is
         // ranked among the records it names, in the index of the names; the other places follow in
         // catalogue order. One pass tells which, and keeps those first places: for a word being typed
@@ -208,20 +232,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
             continue;
         }
         const qsizetype before = hits.size();
-        const QString namesTable = quoted(FullTextIndex::namesTableName(*t));
         // A word in very many names too ("küçük") would make ranking them score every one: past
         // rankedNames names the named records come first in catalogue order, unranked.
-        SqliteStatement& walk = statement(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2").arg(namesTable));
-        walk.bindText(1, query.matchExpression(true));
-        walk.bindInt(2, qint64(rankedNames) + 1);
-        std::vector<qint64> namedFirst;
-        qint64 namedCount = 0;
-        while (walk.step()) {
-            if (namedFirst.size() < size_t(limit))
-                namedFirst.push_back(walk.columnInt(0));
-            ++namedCount;
-        }
         if (namedCount > rankedNames) {
             for (qint64 id : namedFirst)
                 hits.append({t, id, {}, UnrankedName, {}});

@@ -352,6 +352,17 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
     QCOMPARE(unranked[2].rank, 0.0);
     QCOMPARE(names(FullTextIndex::search(c.backend(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0)).mid(2),
              QStringList{u("Öksürük")});
+    // Named records enough to fill the page past both bounds: the page comes from the names alone, the
+    // same first records, and the count is known to go on past what was seen.
+    FullTextSearch search(c.handle());
+    const auto fromNames = search.search(u("ı"), FullTextIndex::Catalogue::Plants, 2, 0, 1);
+    QCOMPARE(names(fromNames), u("Ihlamur|Isırgan").split(QLatin1Char('|')));
+    QCOMPARE(fromNames[1].rank, FullTextSearch::UnrankedName);
+    QVERIFY(!fromNames[0].snippet.text.isEmpty());
+    QCOMPARE(search.matchesSeen(), qint64(2));
+    QVERIFY(!search.sawAllMatches());
+    QCOMPARE(names(search.search(u("ı"), FullTextIndex::Catalogue::Plants, 3, 0, 1)),
+             u("Ihlamur|Isırgan").split(QLatin1Char('|'))); // a page the names cannot fill: the full walk
 }
 
 void TestFullText::keptInStepByTheRecordSet() {
