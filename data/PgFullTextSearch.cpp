@@ -98,10 +98,37 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
     SearchSnapshot snapshot(backend_);
     const int n = int(phrases.size());
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
+    const QString named =
+        QStringLiteral("rowid % %1 = 0 AND metin @@ CAST(?1 AS tsquery)").arg(FullTextIndex::Slots);
+    const QString all = n == 1 ? phrases.first() : joined(phrases, "&");
     for (const TableDef* t : tables) {
         const QString index = backend_.quote(FullTextIndex::tableName(*t));
-        // As on DATA.tnv (FullTextSearch::search): one pass counts the matches up to the ranking bound
-        // and keeps the first ones; few enough are ranked, else the names are.
+        // As on DATA.tnv (FullTextSearch::search). The records whose names hold every phrase, in catalogue
+        // order, up to the names' ranking bound: past both bounds with a page of them, they are the page.
+        BackendStatement& walk =
+            statement(QStringLiteral("SELECT rowid / %1, count(*) OVER () FROM (SELECT rowid "
+                                     "FROM %2 WHERE %3 ORDER BY rowid LIMIT ?2) m ORDER BY "
+                                     "rowid LIMIT ?3")
+                          .arg(FullTextIndex::Slots)
+                          .arg(index, named));
+        walk.bindText(1, all);
+        walk.bindInt(2, qint64(rankedNames) + 1);
+        walk.bindInt(3, limit);
+        std::vector<qint64> namedFirst;
+        qint64 namedCount = 0;
+        while (walk.step()) {
+            namedFirst.push_back(walk.columnInt(0));
+            namedCount = walk.columnInt(1);
+        }
+        if (namedCount > std::max(rankedNames, rankedMatches) && namedFirst.size() == size_t(limit)) {
+            for (qint64 id : namedFirst)
+                hits.append({t, id, {}, FullTextSearch::UnrankedName, {}});
+            matchesSeen_ += namedCount;
+            sawAll_ = false;
+            continue;
+        }
+        // One pass counts the matches up to the ranking bound and keeps the first ones; few enough are
+        // ranked, else the names are.
         const qint64 scanned = std::max<qint64>(qint64(rankedMatches) + 1, 2 * qint64(limit));
         const qint64 rankable =
             n > 1 ? std::min(rankedMatches, FullTextSearch::ScoredMatches) : rankedMatches;
@@ -143,24 +170,6 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
         // A word in most records: ranked among the records it names (all the phrases in the names' row),
         // the others after them in catalogue order; past rankedNames names, those too in catalogue order.
         const qsizetype before = hits.size();
-        const QString named =
-            QStringLiteral("rowid % %1 = 0 AND metin @@ CAST(?1 AS tsquery)").arg(FullTextIndex::Slots);
-        const QString all = n == 1 ? phrases.first() : joined(phrases, "&");
-        BackendStatement& walk =
-            statement(QStringLiteral("SELECT rowid / %1, count(*) OVER () FROM (SELECT rowid "
-                                     "FROM %2 WHERE %3 ORDER BY rowid LIMIT ?2) m ORDER BY "
-                                     "rowid LIMIT ?3")
-                          .arg(FullTextIndex::Slots)
-                          .arg(index, named));
-        walk.bindText(1, all);
-        walk.bindInt(2, qint64(rankedNames) + 1);
-        walk.bindInt(3, limit);
-        std::vector<qint64> namedFirst;
-        qint64 namedCount = 0;
-        while (walk.step()) {
-            namedFirst.push_back(walk.columnInt(0));
-            namedCount = walk.columnInt(1);
-        }
         if (namedCount > rankedNames) {
             for (qint64 id : namedFirst)
                 hits.append({t, id, {}, FullTextSearch::UnrankedName, {}});

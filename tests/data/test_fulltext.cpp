@@ -354,7 +354,7 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
              QStringList{u("Öksürük")});
     // Named records enough to fill the page past both bounds: the page comes from the names alone, the
     // same first records, and the count is known to go on past what was seen.
-    FullTextSearch search(c.handle());
+    FullTextSearch search(c.backend());
     const auto fromNames = search.search(u("ı"), FullTextIndex::Catalogue::Plants, 2, 0, 1);
     QCOMPARE(names(fromNames), u("Ihlamur|Isırgan").split(QLatin1Char('|')));
     QCOMPARE(fromNames[1].rank, FullTextSearch::UnrankedName);
