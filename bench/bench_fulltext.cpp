@@ -260,7 +260,7 @@ struct WalPages {
 
 // One plant's memo changed and saved through the record set, as "Kaydet" saves it (synchronous=FULL, the
 // history entry, the changed field only): with the index's row of that memo, and the same save with the
-// index's rows not written (DerivedKeys::setFullTextWrites). Plants taken in turn across the catalogue.
+// index's rows not written (DerivedKeys::setFullTextWrites). Plants taken in strides across the catalogue.
 void save(benchmark::State& state, bool withIndex) {
     DerivedKeys::setFullTextWrites(withIndex);
     Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
@@ -278,7 +278,7 @@ void save(benchmark::State& state, bool withIndex) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming(); // the move is not part of the save
-        id = id * 7919 % plantCount() + 1;
+        id = (id + 997) % plantCount() + 1; // forward: a far jump would read every key before it
         rs.moveTo(int(id));
         const QString memo = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) +
                              rs.asString(QStringLiteral("Faydalari")).left(300);

@@ -35,6 +35,9 @@ public:
         QString name;    // GenelAdi
         double rank = 0; // bm25: lower is better
         FullTextQuery::Snippet snippet;
+        // The record's index rows the words were found in (bit k: slot k), so the snippet need look only
+        // there; all of them when not known.
+        quint32 slots = ~0u;
     };
 
     // Rows a record may have in the index: rowid / Slots is the record's Id.

@@ -116,17 +116,26 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
     const QString fts = quoted(FullTextIndex::tableName(table));
     // A record's score is the sum of its rows' (bm25 of the words each holds): a word in the name and in a
     // memo counts twice, as it did when the record was one row.
-    std::unordered_map<qint64, double> score;
+    struct Score {
+        double sum = 0;
+        quint32 slots = 0;
+        void add(qint64 rowid, double rank) {
+            sum += rank;
+            slots |= 1u << (rowid % FullTextIndex::Slots);
+        }
+    };
+    std::unordered_map<qint64, Score> score;
     score.reserve(found.size());
     if (phrases.size() == 1) { // every row the word is in belongs to a record found
         SqliteStatement& s =
             statement(QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1").arg(fts));
         s.bindText(1, phrases.first());
         while (s.step())
-            score[FullTextIndex::recordOf(s.columnInt(0))] += s.column(1, false).toDouble();
+            score[FullTextIndex::recordOf(s.columnInt(0))].add(s.columnInt(0), s.column(1, false).toDouble());
     } else { // a row may hold some of the words only: each record's rows are scored on their own
         SqliteStatement& s = statement(
-            QStringLiteral("SELECT rank FROM %1 WHERE %1 MATCH ?1 AND rowid BETWEEN ?2 AND ?3").arg(fts));
+            QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 AND rowid BETWEEN ?2 AND ?3")
+                .arg(fts));
         const QString any =
             QStringLiteral("(") + phrases.join(QStringLiteral(") OR (")) + QStringLiteral(")");
         for (qint64 id : found) {
@@ -134,19 +143,19 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
             s.bindText(1, any);
             s.bindInt(2, id * FullTextIndex::Slots);
             s.bindInt(3, id * FullTextIndex::Slots + FullTextIndex::Slots - 1);
-            double& sum = score[id];
+            Score& sc = score[id];
             while (s.step())
-                sum += s.column(0, false).toDouble();
+                sc.add(s.columnInt(0), s.column(1, false).toDouble());
         }
     }
     std::vector<std::pair<double, qint64>> best;
     best.reserve(score.size());
-    for (const auto& [id, sum] : score)
-        best.emplace_back(sum, id);
+    for (const auto& [id, sc] : score)
+        best.emplace_back(sc.sum, id);
     const auto end = best.begin() + std::min<qsizetype>(limit, qsizetype(best.size()));
     std::partial_sort(best.begin(), end, best.end());
     for (auto it = best.begin(); it != end; ++it)
-        hits.append({&table, it->second, {}, it->first, {}});
+        hits.append({&table, it->second, {}, it->first, {}, score[it->second].slots});
 }
 
 FullTextSearch::FullTextSearch(sqlite3* db) : db_(db) {}
@@ -190,24 +199,39 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         // since a word being typed (a prefix) makes the main index merge the places of every word it begins
         // before giving the first, which for "küçük" on a large catalogue costs more than the whole page.
         std::vector<qint64> namedFirst;
-        qint64 namedCount = 0;
-        SqliteStatement& walk = statement(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2").arg(namesTable));
-        walk.bindText(1, query.matchExpression(true));
-        walk.bindInt(2, qint64(rankedNames) + 1);
-        while (walk.step()) {
-            if (namedFirst.size() < size_t(limit))
-                namedFirst.push_back(walk.columnInt(0));
-            ++namedCount;
-        }
-        walk.reset();
+        qint64 namedCount = -1; // not walked yet
+        const auto walkNames = [&] {
+            SqliteStatement& walk =
+                statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2")
+                              .arg(namesTable));
+            walk.bindText(1, query.matchExpression(true));
+            walk.bindInt(2, qint64(rankedNames) + 1);
+            namedCount = 0;
+            while (walk.step()) {
+                if (namedFirst.size() < size_t(limit))
+                    namedFirst.push_back(walk.columnInt(0));
+                ++namedCount;
+            }
+            walk.reset();
+        };
+        // Typing on narrows the matches: once a text was found in few names, the texts that extend it are
+        // too, and the lookup is left to the path below that needs it (a stale guess costs time, not
+        // results).
+        const QString bounds = QStringLiteral("%1 %2 %3 ").arg(rankedNames).arg(rankedMatches).arg(limit);
+        QString& fewNames = fewNames_[t];
+        const bool narrowed = !fewNames.isEmpty() && (bounds + typed).startsWith(fewNames);
+        if (!narrowed)
+            walkNames();
         if (namedCount > std::max(rankedNames, rankedMatches) && namedFirst.size() == size_t(limit)) {
             for (qint64 id : namedFirst)
                 hits.append({t, id, {}, UnrankedName, {}});
             matchesSeen_ += namedCount;
             sawAll_ = false;
+            fewNames.clear();
             continue;
         }
+        if (!narrowed)
+            fewNames = bounds + typed;
         // Ranking scores every match: bounded only while the matches are few. A word in most records is
         // ranked among the records it names, in the index of the names; the other places follow in
         // catalogue order. One pass tells which, and keeps those first places: for a word being typed
@@ -234,6 +258,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         const qsizetype before = hits.size();
         // A word in very many names too ("küçük") would make ranking them score every one: past
         // rankedNames names the named records come first in catalogue order, unranked.
+        if (namedCount < 0)
+            walkNames();
         if (namedCount > rankedNames) {
             for (qint64 id : namedFirst)
                 hits.append({t, id, {}, UnrankedName, {}});
@@ -275,8 +301,11 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
                 continue;
             }
             texts.clear();
+            // Only the fields whose rows hold a word can show it: the others are not scanned.
             for (int i = 0; i < fields.size(); ++i)
-                texts << read.column(i, true).toString();
+                texts << (i == 0 || h.slots >> FullTextIndex::slotOf(*t, i) & 1
+                              ? read.column(i, true).toString()
+                              : QString());
             h.name = texts.value(0);
             h.snippet = query.snippet(texts, int(t->searchFields.size()));
         }

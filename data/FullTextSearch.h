@@ -62,6 +62,9 @@ private:
     quint64 serial_ = 0;
     qint64 matchesSeen_ = 0;
     bool sawAll_ = true;
+    // Per catalogue, the last text found in too few names for the page to come from the names alone (with
+    // the bounds it was searched with); empty when unknown.
+    std::map<const TableDef*, QString> fewNames_;
     // by SQL text and copy; the typed words are always bound
     std::map<std::pair<QString, int>, SqliteStatement> statements_;
 };
