@@ -365,12 +365,12 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
              u("Ihlamur|Isırgan").split(QLatin1Char('|'))); // a page the names cannot fill: the full walk
     // A guess left by an earlier keystroke (few names) that names added since have made wrong costs time,
     // not results: the text typed on is answered as a search of its own answers it.
-    FullTextSearch typing(c.handle());
+    FullTextSearch typing(c.backend());
     const auto plants = FullTextIndex::Catalogue::Plants;
     QCOMPARE(names(typing.search(u("ı"), plants, 2, 0, 5)), u("Ihlamur|Isırgan").split(QLatin1Char('|')));
     for (const char* n : {"Isıl", "Isıtan", "Iskın", "Islak", "Isparta"})
-        catalogue.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(n)}});
-    FullTextSearch fresh(c.handle());
+        c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(n)}});
+    FullTextSearch fresh(c.backend());
     const auto typedOn = typing.search(u("ıs"), plants, 2, 0, 5);
     QCOMPARE(names(typedOn), names(fresh.search(u("ıs"), plants, 2, 0, 5)));
     QCOMPARE(names(typedOn), u("Isıl|Isırgan").split(QLatin1Char('|')));
