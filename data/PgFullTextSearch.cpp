@@ -154,17 +154,22 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
         if (matches == 0)
             continue;
         if (matches <= rankable) {
-            BackendStatement& rank = statement(
-                QStringLiteral(
-                    "SELECT rowid / %1, sum(%2) FROM %3 WHERE metin @@ CAST(?1 AS tsquery) GROUP BY 1%4 "
-                    "ORDER BY 2 DESC, 1 LIMIT ?%5")
-                    .arg(FullTextIndex::Slots)
-                    .arg(rowScore(), index, having(n, next))
-                    .arg(next));
+            BackendStatement& rank =
+                statement(QStringLiteral("SELECT rowid / %1, sum(%2), bit_or(1 << CAST(rowid % %1 AS "
+                                         "integer)) FROM %3 WHERE metin @@ "
+                                         "CAST(?1 AS tsquery) GROUP BY 1%4 ORDER BY 2 DESC, 1 LIMIT ?%5")
+                              .arg(FullTextIndex::Slots)
+                              .arg(rowScore(), index, having(n, next))
+                              .arg(next));
             bindPhrases(rank, phrases);
             rank.bindInt(next, limit);
             while (rank.step())
-                hits.append({t, rank.columnInt(0), {}, rankOf(rank.column(1, false).toDouble()), {}});
+                hits.append({t,
+                             rank.columnInt(0),
+                             {},
+                             rankOf(rank.column(1, false).toDouble()),
+                             {},
+                             quint32(rank.columnInt(2))});
             continue;
         }
         // A word in most records: ranked among the records it names (all the phrases in the names' row),
@@ -230,8 +235,13 @@ void PgFullTextSearch::readTexts(const FullTextQuery& query, const TableDef& t, 
             h.table = nullptr; // deleted since the index was read: dropped
             continue;
         }
-        h.name = it->second.value(0);
-        h.snippet = query.snippet(it->second, int(t.searchFields.size()));
+        // Only the fields whose rows hold a word can show it: the others are not scanned.
+        QStringList& record = it->second;
+        for (int i = 1; i < record.size(); ++i)
+            if (!(h.slots >> FullTextIndex::slotOf(t, i) & 1))
+                record[i].clear();
+        h.name = record.value(0);
+        h.snippet = query.snippet(record, int(t.searchFields.size()));
     }
 }
 
