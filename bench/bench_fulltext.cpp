@@ -277,7 +277,7 @@ void save(benchmark::State& state, bool withIndex) {
     qint64 id = 1;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming(); // the move is not part of the save
+        state.PauseTiming();                // the move is not part of the save
         id = (id + 997) % plantCount() + 1; // forward: a far jump would read every key before it
         rs.moveTo(int(id));
         const QString memo = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) +
@@ -313,10 +313,8 @@ void summary(const BenchSupport::SummaryReporter& r) {
     if (serverCatalogue.isEmpty())
         return;
     std::printf("Server catalogue (wall clock: the server's work is not this process's cpu):\n");
-    r.ratio("server search / raw, selective", "BM_ServerSearch_Selective/real_time",
-            "BM_ServerRaw_Selective/real_time", 0);
-    r.ratio("server search / raw, common", "BM_ServerSearch_Common/real_time",
-            "BM_ServerRaw_Common/real_time", 0);
+    r.ratio("server search / raw, selective", "BM_ServerSearch_Selective", "BM_ServerRaw_Selective", 0);
+    r.ratio("server search / raw, common", "BM_ServerSearch_Common", "BM_ServerRaw_Common", 0);
 }
 } // namespace
 

@@ -189,6 +189,8 @@ void PgFullTextIndex::rebuild(Backend& b) {
         }
         for (const QString& s : create.mid(1))
             b.exec(s);
+        // The planner's figures for the words, so the first searches after a push read the right index.
+        b.exec(QStringLiteral("ANALYZE %1").arg(b.quote(index)));
     }
     if (own)
         own->commit();

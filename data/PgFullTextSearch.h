@@ -12,9 +12,10 @@ class BackendStatement;
 // text, the same bounds on ranking, the same snippets. The server joins a record's rows itself (GROUP BY
 // the record, every phrase in one of its rows) and ranks with ts_rank, names weighing ten times a memo,
 // summed over a record's rows as on DATA.tnv; bm25 also weighs how rare a word is and how short the field,
-// so records that rank alike may come in another order than on DATA.tnv. Each search reads in one
-// snapshot; its statements stay prepared on the server between keystrokes; what was typed is only ever
-// bound, as tsquery text made from the C++ tokens.
+// so records that rank alike may come in another order than on DATA.tnv. A search's statements stay
+// prepared on the server between keystrokes; each sees what was committed when it began (no snapshot over
+// the search: two round trips a keystroke, and a record deleted meanwhile is dropped from the page as on
+// DATA.tnv). What was typed is only ever bound, as tsquery text made from the C++ tokens.
 class PgFullTextSearch {
 public:
     explicit PgFullTextSearch(Backend& backend) : backend_(backend) {}
