@@ -28,9 +28,9 @@ public:
 
 private:
     BackendStatement& statement(const QString& sql);
-    // The records of table whose rows hold every phrase, as SQL: parameter 1 any phrase, 2 to n + 1 each
-    // phrase when there are several; returns the number of the next parameter.
-    QString matching(const TableDef& table, int phrases, int& next) const;
+    // The records of table whose rows hold every phrase (in Id order when inOrder), as SQL: parameter 1 any
+    // phrase, 2 to n + 1 each phrase when there are several; returns the number of the next parameter.
+    QString matching(const TableDef& table, int phrases, int& next, bool inOrder = true) const;
     static QString having(int phrases, int& next); // the part of matching() after its GROUP BY
     // Binds what matching() takes.
     static void bindPhrases(BackendStatement& s, const QStringList& phrases);

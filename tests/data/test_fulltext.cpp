@@ -204,6 +204,7 @@ private Q_SLOTS:
     void olderServerCatalogueGetsItsIndexOnOpen();
     void longTextsAreSavedAndFound_data() { snippetHighlightsTheMatchedWords_data(); }
     void longTextsAreSavedAndFound();
+    void serverIndexMissingForAUserWhoMayNotAddIt();
     void severalWordsMatchAcrossFields_data() { snippetHighlightsTheMatchedWords_data(); }
     void severalWordsMatchAcrossFields();
 };
@@ -619,6 +620,56 @@ void TestFullText::longTextsAreSavedAndFound() {
     for (const char* typed :
          {"baslangic", "tekrar ", "sonda", "s0 ", "s1000 ", "\"başlangıç tekrar tekrar\""})
         QVERIFY2(namesOf(c, u(typed)) == QStringList{u("Uzun")}, typed);
+}
+
+// A server catalogue made before its index, used by a role that may read and write its tables but not
+// create any: the index cannot be added, saves go on without it, and a search says what to do.
+void TestFullText::serverIndexMissingForAUserWhoMayNotAddIt() {
+    KELVORA_REQUIRE_PG();
+    Catalogue c(QStringLiteral("postgres"));
+    fill(c);
+    auto name = c.open().backend().prepare(QStringLiteral("SELECT current_database()"));
+    QVERIFY(name->step());
+    const QString db = name->column(0, true).toString();
+    name.reset();
+    PgCluster& cluster = PgCluster::shared();
+    for (const char* t : {"Hastalik", "Bitkiler"}) {
+        c.otherProgram(QStringLiteral("DROP TRIGGER %1AlanMetin_sil ON %1").arg(QLatin1String(t)));
+        c.otherProgram(QStringLiteral("DROP TABLE %1AlanMetin").arg(QLatin1String(t)));
+    }
+    QVERIFY2(
+        cluster.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "
+                                   "%1; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1")
+                        .arg(cluster.passwordUser()),
+                    db),
+        qPrintable(cluster.error()));
+    Connection user(QStringLiteral("kullanici"));
+    auto backend =
+        std::make_unique<PgBackend>(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 password=%4")
+                                        .arg(cluster.port())
+                                        .arg(db, cluster.passwordUser(), cluster.password()));
+    backend->open();
+    user.open(std::move(backend));
+    try {
+        PgFullTextIndex::ensure(user.backend());
+        QFAIL("the index was made by a role that may not create tables");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(u("yetkisi yok")), qPrintable(e.message()));
+    }
+    QVERIFY(!user.backend().inTransaction());
+    // Saves go on, without the index.
+    RecordWriter(user.backend(), Schema::plants()).insert([] {
+        QVariantList r;
+        for (const FieldDef& f : Schema::plants().fields)
+            r << (f.name == QLatin1String("GenelAdi") ? QVariant(u("Rezene")) : QVariant());
+        return r;
+    }());
+    try {
+        FullTextIndex::search(user.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 10);
+        QFAIL("a search without the index said nothing");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("check --repair")), qPrintable(e.message()));
+    }
 }
 
 void TestFullText::severalWordsMatchAcrossFields() {
