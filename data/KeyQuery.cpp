@@ -12,6 +12,7 @@ bool KeyQuery::understand(const QString& text) {
         text_ = text;
         error_.clear();
         understood_ = QueryText::parse(text, parsed_, error_);
+        hot_.fill(nullptr);
     }
     return understood_;
 }
@@ -23,6 +24,7 @@ void KeyQuery::prepare(Backend& backend) {
     backend_ = nullptr;
     checked_ = nullptr;
     readRow_.reset();
+    hot_.fill(nullptr);
     statements_.clear();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
@@ -52,6 +54,14 @@ BackendStatement& KeyQuery::statement(const QString& sql) {
     return *it->second;
 }
 
+template <class Build> BackendStatement& KeyQuery::hotStatement(Hot kind, const Build& build) {
+    BackendStatement*& s = hot_[kind];
+    if (!s)
+        return *(s = &statement(build()));
+    s->reset();
+    return *s;
+}
+
 void KeyQuery::bindRange(BackendStatement& s) {
     s.bindInt(1, bound_);
     if (prefixed()) {
@@ -74,19 +84,23 @@ static QString source(const Backend& b, const QueryText& q, const QString& bound
 qint64 KeyQuery::start(const QString& prefix) {
     from_ = TurkishText::searchKey(prefix);
     to_ = TurkishText::prefixUpperBound(from_);
-    const QString top = QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name));
+    const auto top = [&] { return QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name)); };
     const bool kept = counts_ && (!prefixed() || ResultCounts::counted(from_));
     BackendStatement* s = nullptr;
     if (kept) { // kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits
-        s = &statement(QStringLiteral("SELECT %1, (SELECT Sayi FROM %2 WHERE Tablo = ?1 AND Alan = ?2 AND "
-                                      "Onek = ?3)")
-                           .arg(top, q(ResultCounts::tableName())));
+        s = &hotStatement(StartKept, [&] {
+            return QStringLiteral(
+                       "SELECT %1, (SELECT Sayi FROM %2 WHERE Tablo = ?1 AND Alan = ?2 AND Onek = ?3)")
+                .arg(top(), q(ResultCounts::tableName()));
+        });
         s->bindText(1, parsed_.table->name);
         s->bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
         s->bindText(3, prefixed() ? from_ : QStringLiteral(""));
     } else { // a longer prefix matches few keys: counted on the index
-        s = &statement(
-            QStringLiteral("SELECT %1, (SELECT count(*) %2)").arg(top, source(*backend_, parsed_, top)));
+        s = &hotStatement(StartCounted, [&] {
+            return QStringLiteral("SELECT %1, (SELECT count(*) %2)")
+                .arg(top(), source(*backend_, parsed_, top()));
+        });
         if (prefixed()) {
             s->bindText(2, from_);
             s->bindText(3, to_);
@@ -103,18 +117,21 @@ qint64 KeyQuery::start(const QString& prefix) {
 }
 
 std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 skip, int limit) {
-    const QString f = q(parsed_.prefixField);
-    const QLatin1StringView dir = forward ? QLatin1StringView("") : QLatin1StringView(" DESC");
-    const QLatin1StringView beyond = forward ? QLatin1StringView(">") : QLatin1StringView("<");
-    QString sql = (prefixed() ? QStringLiteral("SELECT %1, Id ").arg(f) : QStringLiteral("SELECT Id ")) +
-                  source(*backend_, parsed_);
-    if (from)
-        sql += prefixed() ? QStringLiteral(" AND (%1, Id) %2 (?5, ?4)").arg(f, beyond)
-                          : QStringLiteral(" AND Id %1 ?4").arg(beyond);
-    sql += prefixed() ? QStringLiteral(" ORDER BY %1%2, Id%2").arg(f, dir)
-                      : QStringLiteral(" ORDER BY Id%1").arg(dir);
-    sql += QStringLiteral(" LIMIT ?6 OFFSET ?7");
-    BackendStatement& s = statement(sql);
+    const Hot kind =
+        from ? (forward ? PageForwardFrom : PageBackwardFrom) : (forward ? PageForward : PageBackward);
+    BackendStatement& s = hotStatement(kind, [&] {
+        const QString f = q(parsed_.prefixField);
+        const QLatin1StringView dir = forward ? QLatin1StringView("") : QLatin1StringView(" DESC");
+        const QLatin1StringView beyond = forward ? QLatin1StringView(">") : QLatin1StringView("<");
+        QString sql = (prefixed() ? QStringLiteral("SELECT %1, Id ").arg(f) : QStringLiteral("SELECT Id ")) +
+                      source(*backend_, parsed_);
+        if (from)
+            sql += prefixed() ? QStringLiteral(" AND (%1, Id) %2 (?5, ?4)").arg(f, beyond)
+                              : QStringLiteral(" AND Id %1 ?4").arg(beyond);
+        sql += prefixed() ? QStringLiteral(" ORDER BY %1%2, Id%2").arg(f, dir)
+                          : QStringLiteral(" ORDER BY Id%1").arg(dir);
+        return sql + QStringLiteral(" LIMIT ?6 OFFSET ?7");
+    });
     bindRange(s);
     if (from) {
         s.bindInt(4, from->id);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -53,7 +54,19 @@ public:
 private:
     bool prefixed() const { return !parsed_.prefixField.isEmpty(); }
     BackendStatement& statement(const QString& sql); // prepared once per text and backend
-    void bindRange(BackendStatement& s);             // ?1 bound, ?2 and ?3 the prefix range
+    // The statements every keystroke runs, by kind: their text is built once per query and backend, not
+    // at each keystroke. build() gives the text.
+    enum Hot {
+        StartKept,
+        StartCounted,
+        PageForward,
+        PageBackward,
+        PageForwardFrom,
+        PageBackwardFrom,
+        HotKinds
+    };
+    template <class Build> BackendStatement& hotStatement(Hot kind, const Build& build);
+    void bindRange(BackendStatement& s); // ?1 bound, ?2 and ?3 the prefix range
     QString q(const QString& name) const { return backend_->quote(name); }
 
     bool parsedOnce_ = false;
@@ -68,6 +81,7 @@ private:
     bool counts_ = false;                       // the catalogue keeps result counts (ResultCounts)
     std::unique_ptr<BackendStatement> readRow_; // all declared fields of one record, by Id
     std::map<QString, std::unique_ptr<BackendStatement>> statements_;
+    std::array<BackendStatement*, HotKinds> hot_{}; // into statements_
 
     qint64 bound_ = 0;  // the largest Id in the result
     QString from_, to_; // the folded prefix range

@@ -166,6 +166,7 @@ void PgBackend::open() {
 
 void PgBackend::close() {
     inTransaction_ = false;
+    beginPending_ = false;
     const bool had = conn_ != nullptr;
     if (conn_)
         PQfinish(conn_);
@@ -225,7 +226,15 @@ void PgBackend::fail(pg_result* result, const QString& what) {
     throw DatabaseError(meaning(state), what.isEmpty() ? words : words + QStringLiteral(" [") + what + ']');
 }
 
+namespace {
+const char* const ReadBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+}
+
 void PgBackend::simple(const char* sql) {
+    if (beginPending_) { // the read under way must hold this statement too
+        beginPending_ = false;
+        simple(ReadBegin);
+    }
     PGresult* r = PQexec(connection(), sql);
     const ExecStatusType s = PQresultStatus(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
@@ -286,14 +295,62 @@ pg_result* PgBackend::run(const QString& sql, const QList<QVariant>& params, boo
         lengths[size_t(i)] = static_cast<int>(storage[size_t(i)].size());
         formats[size_t(i)] = p.paramTypes[i] == ByteaOid ? 1 : 0;
     }
-    PGresult* r = PQexecPrepared(connection(), p.name.constData(), n, values.data(), lengths.data(),
-                                 formats.data(), p.binaryResult ? 1 : 0);
+    PGresult* r = beginPending_ ? afterBegin(p, n, values.data(), lengths.data(), formats.data())
+                                : PQexecPrepared(connection(), p.name.constData(), n, values.data(),
+                                                 lengths.data(), formats.data(), p.binaryResult ? 1 : 0);
     const ExecStatusType s = PQresultStatus(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
         fail(r, {});
     noteTransaction();
     binary = p.binaryResult;
     return r;
+}
+
+// A keystroke on a server catalogue is a read of a few statements: sending its BEGIN on its own cost one
+// round trip of the five.
+pg_result* PgBackend::afterBegin(const Prepared& p, int n, const char* const* values, const int* lengths,
+                                 const int* formats) {
+    beginPending_ = false;
+    PGconn* c = connection();
+    if (PQenterPipelineMode(c) != 1) {
+        simple(ReadBegin);
+        return PQexecPrepared(c, p.name.constData(), n, values, lengths, formats, p.binaryResult ? 1 : 0);
+    }
+    const bool sent = PQsendQueryParams(c, ReadBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryPrepared(c, p.name.constData(), n, values, lengths, formats,
+                                          p.binaryResult ? 1 : 0) == 1 &&
+                      PQpipelineSync(c) == 1;
+    // In order: BEGIN's result, the statement's (or "aborted" after a failed BEGIN), each followed by a
+    // null, then the sync.
+    std::vector<PGresult*> got;
+    for (int nulls = 0; sent && nulls < 3;) {
+        PGresult* r = PQgetResult(c);
+        if (!r) {
+            if (PQstatus(c) == CONNECTION_BAD)
+                break;
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        got.push_back(r);
+    }
+    PQexitPipelineMode(c);
+    PGresult* begin = got.empty() ? nullptr : got[0];
+    PGresult* result = got.size() > 1 ? got[1] : nullptr;
+    for (size_t i = 2; i < got.size(); ++i)
+        PQclear(got[i]);
+    if (!begin || PQresultStatus(begin) != PGRES_COMMAND_OK) {
+        PQclear(result);
+        fail(begin, QString::fromLatin1(ReadBegin));
+    }
+    PQclear(begin);
+    if (!result)
+        fail(nullptr, {});
+    return result;
 }
 
 std::unique_ptr<BackendStatement> PgBackend::prepare(const QString& sql) {
@@ -339,6 +396,7 @@ void PgBackend::commit() {
 }
 
 void PgBackend::rollback() noexcept {
+    beginPending_ = false;
     lostConnection_ = false;
     inTransaction_ = false;
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE)
@@ -349,6 +407,8 @@ void PgBackend::rollback() noexcept {
 }
 
 bool PgBackend::inTransaction() const {
+    if (beginPending_)
+        return true;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
         return lostConnection_;
     return PQtransactionStatus(conn_) != PQTRANS_IDLE;
@@ -357,12 +417,16 @@ bool PgBackend::inTransaction() const {
 bool PgBackend::beginRead() {
     if (inTransaction())
         return false;
-    simple("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    beginPending_ = true; // sent with the read's first statement
     return true;
 }
 
 void PgBackend::endRead() noexcept {
     inTransaction_ = false;
+    if (beginPending_) { // nothing was read: nothing began
+        beginPending_ = false;
+        return;
+    }
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE)
         return;
     PQclear(PQexec(conn_, "COMMIT"));

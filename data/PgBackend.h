@@ -83,6 +83,9 @@ private:
     const Prepared& prepared(const QString& sql);
     pg_conn* connection(); // connects again after a loss
     void simple(const char* sql);
+    // The prepared statement p after the read's BEGIN, both sent at once (libpq's pipeline mode).
+    pg_result* afterBegin(const Prepared& p, int n, const char* const* values, const int* lengths,
+                          const int* formats);
     [[noreturn]] void fail(pg_result* result, const QString& what);
     [[noreturn]] void lost(const QString& details);
     pg_conn* connect(const QString& password);
@@ -98,6 +101,7 @@ private:
     int nextName_ = 0;
     bool inTransaction_ = false;  // as of the last statement that succeeded
     bool lostConnection_ = false; // lost inside a transaction, not yet rolled back
+    bool beginPending_ = false;   // a read began: its BEGIN goes out with its first statement
     std::function<void()> news_;
     bool watching_ = false;
     bool noticesChecked_ = false; // the catalogue's notice triggers were looked for once

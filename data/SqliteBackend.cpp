@@ -1,5 +1,6 @@
 #include "SqliteBackend.h"
 
+#include "DatabaseError.h"
 #include "RecordValues.h"
 #include "SqliteStatement.h"
 #include "StatementCache.h"
@@ -33,6 +34,10 @@ QString SqliteBackend::quote(const QString& identifier) const {
 // IMMEDIATE takes the write lock first (waiting up to the busy timeout), so what is read inside the
 // transaction cannot change before its commit.
 void SqliteBackend::beginWrite() {
+    // SQLite would take the write lock for the transaction already open before refusing the nested BEGIN,
+    // and keep it there, holding off every other writer.
+    if (inTransaction())
+        throw DatabaseError(QStringLiteral("Bir yazma işlemi sürerken ikincisi başlatılamaz"));
     SqliteStatement::exec(db_, "BEGIN IMMEDIATE");
 }
 
@@ -49,16 +54,30 @@ bool SqliteBackend::inTransaction() const {
 }
 
 // A deferred transaction takes the read lock at its first read and keeps that snapshot to its end.
+// Parsing BEGIN and COMMIT anew was a tenth of a search keystroke's cpu.
 bool SqliteBackend::beginRead() {
-    return db_ && sqlite3_get_autocommit(db_) &&
-           sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return db_ && sqlite3_get_autocommit(db_) && run(begin_, "BEGIN");
 }
 
 void SqliteBackend::endRead() noexcept {
     if (!inTransaction())
         return;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!run(commit_, "COMMIT"))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteBackend::run(std::unique_ptr<SqliteStatement>& kept, const char* sql) noexcept {
+    try {
+        if (!kept)
+            kept = cache_->take(QString::fromLatin1(sql));
+        kept->step();
+        kept->reset();
+        return true;
+    } catch (...) {
+        if (kept)
+            kept->reset();
+        return false;
+    }
 }
 
 QStringList SqliteBackend::columns(const QString& table) {

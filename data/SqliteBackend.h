@@ -5,6 +5,7 @@
 #include <memory>
 
 struct sqlite3;
+class SqliteStatement;
 class StatementCache;
 
 // The SQLite engine behind a Backend: statements on the raw handle of an open connection, which it does
@@ -42,4 +43,7 @@ public:
 private:
     sqlite3* db_;
     std::shared_ptr<StatementCache> cache_;
+    // The BEGIN and COMMIT of every read, kept prepared (after cache_: given back to it before it goes).
+    std::unique_ptr<SqliteStatement> begin_, commit_;
+    bool run(std::unique_ptr<SqliteStatement>& kept, const char* sql) noexcept;
 };

@@ -448,6 +448,21 @@ private Q_SLOTS:
         QVariantList now;
         QVERIFY(query.readRecord(id, now));
         QCOMPARE(name(now), QStringLiteral("Kekik"));
+
+        // A read sees one state from its first statement to its end, whatever another program writes
+        // meanwhile; a read that ran nothing leaves nothing open; no write starts inside a read.
+        auto other = f->connect();
+        RecordWriter elsewhere(other->backend(), plants());
+        QVERIFY(b.beginRead());
+        b.endRead();
+        QVERIFY(!b.inTransaction());
+        QVERIFY(b.beginRead());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, b.beginWrite());
+        QCOMPARE(query.start(QString()), qint64(1));
+        elsewhere.insert(plant(QStringLiteral("Adaçayı")));
+        QCOMPARE(query.start(QString()), qint64(1));
+        b.endRead();
+        QCOMPARE(query.start(QString()), qint64(2));
     }
 };
 

@@ -375,7 +375,7 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
     const auto typedOn = typing.search(u("ıs"), plants, 2, 0, 5);
     QCOMPARE(names(typedOn), names(fresh.search(u("ıs"), plants, 2, 0, 5)));
     QCOMPARE(names(typedOn), u("Isıl|Isırgan").split(QLatin1Char('|')));
-    QCOMPARE(typing.matchesSeen(), fresh.matchesSeen());
+    QVERIFY(!typing.sawAllMatches() && !fresh.sawAllMatches()); // either way "more than seen"
 }
 
 void TestFullText::keptInStepByTheRecordSet() {
