@@ -5,6 +5,9 @@
 //   search, a selective word      vs  LIKE '%word%' over every text field (what there was before)
 //   a save with the index         vs  the same save (record set) without the index's rows
 //   the index's size against the size of the texts it holds.
+// And the same catalogue pushed to a local throwaway PostgreSQL server (where its programs are installed):
+//   search on the server, selective and common  vs  the raw SQL query: same tsquery, ts_rank summed over a
+//                                                   record's rows, LIMIT 50, the plants' texts joined
 // The catalogue is generated once into the cache folder (KELVORA_BENCH_CACHE, default bench-data beside
 // this program); KELVORA_BENCH_PLANTS sets its size (default 1000000) for quicker runs.
 #include "BenchSupport.h"
@@ -12,12 +15,17 @@
 #include "DerivedKeys.h"
 #include "FullTextIndex.h"
 #include "FullTextSearch.h"
+#include "PgBackend.h"
+#include "PgCluster.h"
 #include "RecordSet.h"
+#include "ServerCopy.h"
 #include "SqliteStatement.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -163,6 +171,76 @@ void likeScan(benchmark::State& state, const QString* word) {
     sqlite3_close(db);
 }
 
+// ---- on a server ---------------------------------------------------------------------------------------
+
+QString serverCatalogue; // conninfo of the pushed catalogue; empty: no server programs
+
+void pushToServer() {
+    if (!PgCluster::binariesPresent() || !PgCluster::shared().ok()) {
+        std::fprintf(stderr, "No server cases: %s\n",
+                     PgCluster::binariesPresent() ? qPrintable(PgCluster::shared().error())
+                                                  : "the PostgreSQL server programs are not installed");
+        return;
+    }
+    serverCatalogue = PgCluster::shared().freshDatabase();
+    sqlite3* db = openRaw(SQLITE_OPEN_READONLY);
+    QElapsedTimer t;
+    t.start();
+    PgBackend server(serverCatalogue);
+    server.open();
+    ServerCopy::push(db, server); // the full-text index made from the copied texts
+    server.exec(QStringLiteral("ANALYZE"));
+    sqlite3_close(db);
+    auto size = server.prepare(QStringLiteral("SELECT pg_total_relation_size('bitkileralanmetin')"));
+    std::fprintf(stderr, "Pushed %lld plants to the server in %.1f s; its full-text index %.1f MB\n",
+                 static_cast<long long>(plantCount()), t.elapsed() / 1000.0,
+                 size->step() ? double(size->columnInt(0)) / 1048576.0 : 0.0);
+}
+
+// As the window searches a server catalogue: one searcher for the keystrokes.
+void serverSearch(benchmark::State& state, const QString* word) {
+    Connection connection;
+    auto backend = std::make_unique<PgBackend>(serverCatalogue);
+    backend->open();
+    connection.open(std::move(backend));
+    FullTextSearch searcher(connection.backend());
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = searcher.search(*word, FullTextIndex::Catalogue::Plants, Limit).size();
+    state.counters["results"] = double(found);
+}
+
+// The raw query a developer would write for the same page through libpq: the same tsquery, each plant
+// scored by its rows' ts_rank (names ten times), the best 50 with their texts for the snippets.
+void serverRaw(benchmark::State& state, const QString* word) {
+    PGconn* c = PQconnectdb(serverCatalogue.toUtf8().constData());
+    QStringList texts;
+    for (const QString& f : FullTextIndex::textFields(Schema::plants()))
+        texts << QStringLiteral("b.") + f.toLower();
+    const QByteArray sql =
+        QStringLiteral(
+            "SELECT b.id, %1 FROM (SELECT rowid / 16 AS id, sum(ts_rank(metin, $1::tsquery) * CASE "
+            "WHEN rowid % 16 = 0 THEN 10 ELSE 1 END) AS r FROM bitkileralanmetin WHERE metin @@ "
+            "$1::tsquery GROUP BY 1 ORDER BY 2 DESC LIMIT %2) m JOIN bitkiler b ON b.id = m.id ORDER "
+            "BY m.r DESC")
+            .arg(texts.join(QLatin1Char(',')))
+            .arg(Limit)
+            .toUtf8();
+    PQclear(PQprepare(c, "page", sql.constData(), 1, nullptr));
+    const QByteArray query = FullTextQuery(*word).serverPhrases().value(0).toUtf8();
+    const char* params[] = {query.constData()};
+    int found = 0;
+    for (auto _ : state) {
+        PGresult* r = PQexecPrepared(c, "page", 1, params, nullptr, nullptr, 0);
+        found = PQntuples(r);
+        for (int row = 0; row < found; ++row)
+            benchmark::DoNotOptimize(PQgetvalue(r, row, 1));
+        PQclear(r);
+    }
+    state.counters["results"] = found;
+    PQfinish(c);
+}
+
 // ---- save ----------------------------------------------------------------------------------------------
 
 // Pages each commit adds to the WAL (what a sync writes), counted by the WAL hook, which then checkpoints
@@ -199,7 +277,7 @@ void save(benchmark::State& state, bool withIndex) {
     qint64 id = 1;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming(); // the move is not part of the save
+        state.PauseTiming();                // the move is not part of the save
         id = (id + 997) % plantCount() + 1; // forward: a far jump would read every key before it
         rs.moveTo(int(id));
         const QString memo = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) +
@@ -232,6 +310,11 @@ void summary(const BenchSupport::SummaryReporter& r) {
     r.ratio("save with / without index", "BM_SaveWithIndex", "BM_SaveWithoutIndex", 1.5);
     std::printf("  index %.1f MB for %.1f MB of text (%.2fx); catalogue file %.1f MB\n", indexMb, textMb,
                 textMb > 0 ? indexMb / textMb : 0.0, fileMb);
+    if (serverCatalogue.isEmpty())
+        return;
+    std::printf("Server catalogue (wall clock: the server's work is not this process's cpu):\n");
+    r.ratio("server search / raw, selective", "BM_ServerSearch_Selective", "BM_ServerRaw_Selective", 0);
+    r.ratio("server search / raw, common", "BM_ServerSearch_Common", "BM_ServerRaw_Common", 0);
 }
 } // namespace
 
@@ -259,6 +342,19 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("BM_SaveWithIndex", BM_SaveWithIndex)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("BM_SaveWithoutIndex", BM_SaveWithoutIndex)
                 ->Unit(benchmark::kMillisecond);
+            pushToServer();
+            if (serverCatalogue.isEmpty())
+                return;
+            for (const auto& [name, word] :
+                 {std::pair{"Selective", &selectiveWord}, {"Common", &commonWord}}) {
+                benchmark::RegisterBenchmark((std::string("BM_ServerSearch_") + name).c_str(), serverSearch,
+                                             word)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+                benchmark::RegisterBenchmark((std::string("BM_ServerRaw_") + name).c_str(), serverRaw, word)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         },
         summary);
 }

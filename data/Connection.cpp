@@ -5,6 +5,7 @@
 #include "FullTextIndex.h"
 #include "History.h"
 #include "PgBackend.h"
+#include "PgFullTextIndex.h"
 #include "PgSchema.h"
 #include "ResultCounts.h"
 #include "SearchKeyFormat.h"
@@ -207,8 +208,8 @@ void Connection::open() {
 }
 
 // The server's catalogue is made whole by "kelvora-db init --server" or "push" (tables, kept counts and
-// their triggers, history tables): nothing is added to it here, as nothing is created on DATA.tnv's
-// behalf either.
+// their triggers, history tables, full-text index). Only the full-text index is added here to a catalogue
+// made before it, as on DATA.tnv; the rest is never created on a catalogue's behalf.
 void Connection::openServer(const QString& folder) {
     const ServerSettings::Settings settings = ServerSettings::read(folder);
     for (const QString& w : settings.warnings)
@@ -240,6 +241,13 @@ void Connection::openServer(const QString& folder) {
                            "bağlantının doğru veritabanını gösterdiğini denetleyin ya da kataloğu "
                            "\"kelvora-db init --server\" veya \"kelvora-db push\" ile oluşturun")
                 .arg(server->serverName()));
+    try {
+        PgFullTextIndex::ensure(*server);
+    } catch (const DatabaseError& e) {
+        // Not the tables' owner, say: the catalogue works as before, only "Metinde Ara" finds nothing new
+        // until its owner adds the index (kelvora-db check --repair).
+        qWarning("%s (%s)", qUtf8Printable(e.message()), qUtf8Printable(e.details()));
+    }
     backend_ = std::move(server);
     onServer_ = true;
 }

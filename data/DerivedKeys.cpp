@@ -1,9 +1,9 @@
 #include "DerivedKeys.h"
 
 #include "FullTextIndex.h"
+#include "PgFullTextIndex.h"
 #include "RecordValues.h"
 #include "Schema.h"
-#include "SqliteBackend.h"
 #include "TurkishText.h"
 
 #include <atomic>
@@ -100,14 +100,16 @@ void DerivedKeys::writeTexts(qint64 id, const QStringList& texts) {
         writeFullText(id, texts);
 }
 
-// The one place that knows the full-text index is SQLite's: another engine keeps no such index here.
 void DerivedKeys::setFullTextWrites(bool on) {
     fullTextWrites = on;
 }
 
 void DerivedKeys::writeFullText(qint64 id, const QStringList& texts, const QList<int>* changed) {
-    sqlite3* db = SqliteBackend::handleOf(backend_);
-    if (!db || !fullTextWrites)
+    if (!fullTextWrites)
+        return;
+    // A server catalogue made before its index, which this user could not add (PgFullTextIndex::ensure),
+    // saves without it until its owner adds it (kelvora-db check --repair).
+    if (!fullText_ && backend_.engine() != Backend::Engine::Sqlite && !PgFullTextIndex::exists(backend_))
         return;
     if (!fullText_) // prepared at first use: writers of name keys alone need no index
         fullText_.emplace(backend_, table_);

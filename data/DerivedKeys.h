@@ -15,8 +15,8 @@ struct TableDef;
 // its name fields (the "...Arama" table) and, from a whole record, its full-text index row. Every writer —
 // record sets, the generator, the Jet import, the demo, the repair — writes through it, inside the writer's
 // own transaction, so whatever is derived next is added here once and lands atomically with the record.
-// Rows deleted from the table lose their keys by trigger. The search keys go through any backend; the
-// full-text index is SQLite's own (FTS5) and is written only where SQLite stands behind it. The history entry
+// Rows deleted from the table lose their keys by trigger. Both go through any backend: the full-text
+// index is FTS5 on SQLite, vectors on a server (PgFullTextIndex). The history entry
 // is not derived from the record but from the change (the values it replaces): RecordWriter writes it
 // (History) in the same transaction.
 class DerivedKeys {
@@ -60,5 +60,5 @@ private:
     Backend& backend_;
     const TableDef& table_;
     std::unique_ptr<BackendStatement> upsert_;
-    std::optional<FullTextIndex::Writer> fullText_; // the catalogues' tables only, on SQLite
+    std::optional<FullTextIndex::Writer> fullText_; // the catalogues' tables only
 };

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "FullTextSearch.h"
+#include "PgFullTextIndex.h"
 #include "RecordValues.h"
 
 #include <QSqlDriver>
@@ -214,26 +215,42 @@ void FullTextIndex::optimize(sqlite3* db) {
 }
 
 FullTextIndex::Writer::Writer(sqlite3* db, const TableDef& table)
-    : Writer([db](const QString& sql) { return std::make_unique<SqliteStatement>(db, sql); }, table) {}
+    : Writer([db](const QString& sql) { return std::make_unique<SqliteStatement>(db, sql); }, table, false) {}
 
 FullTextIndex::Writer::Writer(Backend& backend, const TableDef& table)
-    : Writer([&backend](const QString& sql) { return backend.prepare(sql); }, table) {}
+    : Writer([&backend](const QString& sql) { return backend.prepare(sql); }, table,
+             backend.engine() != Backend::Engine::Sqlite) {}
 
-FullTextIndex::Writer::Writer(const Prepare& prepare, const TableDef& table)
-    : table_(table), names_(int(table.searchFields.size())),
-      insert_(prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
-                          .arg(quoted(tableName(table))))),
-      remove_(prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table))))),
-      insertNames_(prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
-                               .arg(quoted(namesTableName(table))))) {
+FullTextIndex::Writer::Writer(const Prepare& prepare, const TableDef& table, bool server)
+    : table_(table), names_(int(table.searchFields.size())), server_(server) {
     Q_ASSERT(textFields(table).size() - names_ < Slots);
+    if (server) { // PgFullTextIndex: names lower-case, as the server spells them unquoted
+        const QString index = tableName(table).toLower();
+        insert_ = prepare(QStringLiteral("INSERT INTO %1 (rowid, metin) VALUES (?1, CAST(?2 AS tsvector)) "
+                                         "ON CONFLICT (rowid) DO UPDATE SET metin = excluded.metin")
+                              .arg(index));
+        remove_ = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(index));
+        return;
+    }
+    insert_ = prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, metin, ad_a, metin_a) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5)")
+                          .arg(quoted(tableName(table))));
+    remove_ = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(tableName(table))));
+    insertNames_ = prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, ad, ad_a) VALUES (?1, ?2, ?3)")
+                               .arg(quoted(namesTableName(table))));
 }
 
 void FullTextIndex::Writer::writeRow(qint64 id, int slot, const QString& text, bool replacing) {
     const qint64 rowid = id * Slots + slot;
+    if (server_ && !text.trimmed().isEmpty()) {
+        insert_->reset();
+        insert_->bindInt(1, rowid);
+        insert_->bindText(2, PgFullTextIndex::vector(text));
+        insert_->run();
+        return;
+    }
     const QString turkish = FullTextQuery::turkish(text), ascii = FullTextQuery::ascii(text);
-    if (slot == 0) { // the names' index keeps a row for every record, named or not
+    if (slot == 0 && insertNames_) { // the names' index keeps a row for every record, named or not
         insertNames_->reset();
         insertNames_->bindInt(1, id);
         insertNames_->bindText(2, turkish);
@@ -318,4 +335,13 @@ QList<FullTextIndex::Hit> FullTextIndex::search(sqlite3* db, const QString& type
 
 qint64 FullTextIndex::count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap) {
     return FullTextSearch(db).count(typed, catalogue, cap);
+}
+
+QList<FullTextIndex::Hit> FullTextIndex::search(Backend& backend, const QString& typed, Catalogue catalogue,
+                                                int limit, int rankedMatches, int rankedNames) {
+    return FullTextSearch(backend).search(typed, catalogue, limit, rankedMatches, rankedNames);
+}
+
+qint64 FullTextIndex::count(Backend& backend, const QString& typed, Catalogue catalogue, qint64 cap) {
+    return FullTextSearch(backend).count(typed, catalogue, cap);
 }

@@ -85,6 +85,10 @@ public:
     // How many records match in all (the result count shown beside the first results); with cap >= 0 it
     // stops counting past cap (and returns cap + 1).
     static qint64 count(sqlite3* db, const QString& typed, Catalogue catalogue, qint64 cap = -1);
+    // The same on either engine's index (a server's: PgFullTextSearch).
+    static QList<Hit> search(Backend& backend, const QString& typed, Catalogue catalogue, int limit,
+                             int rankedMatches = RankedMatches, int rankedNames = RankedMatches);
+    static qint64 count(Backend& backend, const QString& typed, Catalogue catalogue, qint64 cap = -1);
 
     static sqlite3* handle(QSqlDatabase& db);
 
@@ -92,7 +96,8 @@ public:
     class Writer {
     public:
         Writer(sqlite3* db, const TableDef& table);
-        // Through a SqliteBackend, whose kept statements spare a save compiling them again.
+        // Through a backend: a SqliteBackend, whose kept statements spare a save compiling them again, or
+        // a server's, whose index (PgFullTextIndex) keeps the same rows as vectors.
         Writer(Backend& backend, const TableDef& table);
         // Every row of a record new to the index (texts in textFields() order).
         void write(qint64 id, const QStringList& texts);
@@ -102,11 +107,12 @@ public:
 
     private:
         using Prepare = std::function<std::unique_ptr<BackendStatement>(const QString&)>;
-        Writer(const Prepare& prepare, const TableDef& table);
+        Writer(const Prepare& prepare, const TableDef& table, bool server);
         void writeRow(qint64 id, int slot, const QString& text, bool replacing);
 
         const TableDef& table_;
         int names_;
+        bool server_; // one vector a row (PgFullTextIndex), no index of the names apart
         std::unique_ptr<BackendStatement> insert_;
         std::unique_ptr<BackendStatement> remove_;
         std::unique_ptr<BackendStatement> insertNames_;

@@ -1,5 +1,6 @@
 #include "FullTextQuery.h"
 
+#include "PgFullTextIndex.h"
 #include "TurkishText.h"
 
 namespace {
@@ -164,6 +165,17 @@ QStringList FullTextQuery::phraseExpressions(bool namesOnly) const {
                       ? (p.exact ? QStringLiteral("{ad} : ") : QStringLiteral("{ad_a} : "))
                       : (p.exact ? QStringLiteral("{ad metin} : ") : QStringLiteral("{ad_a metin_a} : "))) +
                      ftsString(p.tokens) + (p.prefix ? QStringLiteral(" *") : QString());
+    return parts;
+}
+
+QStringList FullTextQuery::serverPhrases() const {
+    QStringList parts;
+    for (const Phrase& p : phrases_) {
+        const QString q = PgFullTextIndex::phrase(p.tokens, p.exact, p.prefix);
+        if (q.isEmpty())
+            return {};
+        parts << q;
+    }
     return parts;
 }
 

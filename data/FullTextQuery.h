@@ -23,6 +23,9 @@ public:
     // The same, one expression per word or phrase (all of them must match: matchExpression() joins them
     // with AND), for an index that keeps a record's fields in rows of their own.
     QStringList phraseExpressions(bool namesOnly = false) const;
+    // The same as tsquery texts, for a server's index (PgFullTextIndex); empty when a word is longer than
+    // the server keeps, which no vector holds.
+    QStringList serverPhrases() const;
 
     struct Snippet {
         QString text;

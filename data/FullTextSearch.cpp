@@ -1,6 +1,8 @@
 #include "FullTextSearch.h"
 
+#include "PgFullTextSearch.h"
 #include "RecordValues.h"
+#include "SqliteBackend.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -156,15 +158,25 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
         hits.append({&table, it->second, {}, it->first, {}, score[it->second].slots});
 }
 
-QString FullTextSearch::notOnServer() {
-    return QStringLiteral("Metinde arama sunucudaki (PostgreSQL) kataloglarda henüz yok; şimdilik yalnızca "
-                          "DATA.tnv kataloglarında çalışır. Bitkileri ve hastalıkları adlarıyla aramak için "
-                          "\"Bitki Bul\" ve \"Hastalık Bul\" pencerelerini kullanın");
+FullTextSearch::FullTextSearch(sqlite3* db) : db_(db) {}
+
+FullTextSearch::FullTextSearch(Backend& backend)
+    : db_(SqliteBackend::handleOf(backend)), serial_(backend.serial()) {
+    if (!db_)
+        server_ = std::make_unique<PgFullTextSearch>(backend);
 }
+
+FullTextSearch::~FullTextSearch() = default;
 
 QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextIndex::Catalogue catalogue,
                                                  int limit, int rankedMatches, int rankedNames) {
     using Hit = FullTextIndex::Hit;
+    if (server_) {
+        QList<Hit> hits = server_->search(typed, catalogue, limit, rankedMatches, rankedNames);
+        matchesSeen_ = server_->matchesSeen();
+        sawAll_ = server_->sawAllMatches();
+        return hits;
+    }
     const FullTextQuery query(typed);
     QList<Hit> hits;
     matchesSeen_ = 0;
@@ -303,6 +315,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
 }
 
 qint64 FullTextSearch::count(const QString& typed, FullTextIndex::Catalogue catalogue, qint64 cap) {
+    if (server_)
+        return server_->count(typed, catalogue, cap);
     const FullTextQuery query(typed);
     if (query.isEmpty() || !db_)
         return 0;

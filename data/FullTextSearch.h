@@ -5,21 +5,28 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
+class PgFullTextSearch;
 
 // Searches the full-text index of one connection, keystroke after keystroke: its statements stay prepared
 // between searches (as a record set's do), and each search reads inside one read transaction, so the
 // engine takes its read lock once rather than once per statement. Statements are reset after every search,
 // so nothing holds a snapshot between keystrokes.
+//
+// On a backend, it searches whichever index stands behind it: SQLite's, or a server's (PgFullTextSearch).
 class FullTextSearch {
 public:
-    explicit FullTextSearch(sqlite3* db) : db_(db) {}
+    explicit FullTextSearch(sqlite3* db);
+    explicit FullTextSearch(Backend& backend);
+    ~FullTextSearch();
+    FullTextSearch(const FullTextSearch&) = delete;
+    FullTextSearch& operator=(const FullTextSearch&) = delete;
     sqlite3* db() const { return db_; }
-
-    // What the window and the command say on a server catalogue, which keeps no full-text index yet.
-    static QString notOnServer();
+    // True when made on backend (by its serial: a backend made where a closed one lay is another).
+    bool isOn(const Backend& backend) const { return serial_ == backend.serial(); }
 
     // See FullTextIndex::search and FullTextIndex::count.
     QList<FullTextIndex::Hit> search(const QString& typed, FullTextIndex::Catalogue catalogue, int limit,
@@ -50,7 +57,9 @@ private:
     void rank(const TableDef& table, const QStringList& phrases, const std::vector<qint64>& found, int limit,
               QList<FullTextIndex::Hit>& hits);
 
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<PgFullTextSearch> server_;
+    quint64 serial_ = 0;
     qint64 matchesSeen_ = 0;
     bool sawAll_ = true;
     // Per catalogue, the last text found in too few names for the page to come from the names alone (with

@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "PgBackend.h"
+#include "PgFullTextIndex.h"
 #include "ResultCounts.h"
 #include "Schema.h"
 
@@ -140,7 +141,7 @@ QStringList PgSchema::createStatements(const PgBackend& b) {
                               "FUNCTION %1()")
                    .arg(b.quote(QStringLiteral("Sayilar_") + keys), b.quote(keys));
     }
-    out << historyStatements() << noticeStatements(b);
+    out << historyStatements() << PgFullTextIndex::createStatements(b) << noticeStatements(b);
     return out;
 }
 

@@ -10,8 +10,8 @@ struct TableDef;
 // (lower-case on the server), every text compared byte for byte (COLLATE "C", as SQLite compares) so
 // searches find the same rows in the same order; the search-key tables with their index, kept in step by
 // a cascade from the record; the kept counts (Sayilar) kept by triggers as on DATA.tnv (ResultCounts);
-// the history tables (History). Ids come from identity columns that also take a given Id, so a copied
-// catalogue keeps its Ids (setIdentities() afterwards).
+// the history tables (History); the full-text index (PgFullTextIndex). Ids come from identity columns that
+// also take a given Id, so a copied catalogue keeps its Ids (setIdentities() afterwards).
 namespace PgSchema {
 QStringList createStatements(const PgBackend& backend);
 // Creates the catalogue in one transaction (the caller's, when one is open); throws DatabaseError when the

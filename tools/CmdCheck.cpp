@@ -10,6 +10,7 @@
 #include "History.h"
 #include "NewCatalogue.h"
 #include "PgBackend.h"
+#include "PgFullTextIndex.h"
 #include "PgSchema.h"
 #include "ResultCounts.h"
 #include "Schema.h"
@@ -145,10 +146,19 @@ int cmdCheck(const QStringList& args, CommandIo& io) {
                 io.out << "Kayıt sayıları doğru.\n";
             }
         }
+        // A server catalogue made before the full-text index, opened only by users who may not add it.
+        if (onServer && structureSound && !repair && !PgFullTextIndex::exists(connection.backend()))
+            problems << QStringLiteral(
+                "Sunucudaki katalogda metin dizini yok; \"Metinde Ara\" hiçbir şey "
+                "bulamaz. Düzeltmek için kataloğun sahibi olan kullanıcıyla: kelvora-db "
+                "check --repair");
         // Text another tool wrote is not in the full-text index: a repair makes the index anew from the
         // tables.
-        if (repair && structureSound && problems.isEmpty() && !onServer) {
-            FullTextIndex::rebuild(db);
+        if (repair && structureSound && problems.isEmpty()) {
+            if (onServer)
+                PgFullTextIndex::rebuild(connection.backend());
+            else
+                FullTextIndex::rebuild(db);
             io.out << "Metin dizini yeniden oluşturuldu.\n";
         }
         // The history stays bounded: the pruning rule, then what it holds.

@@ -5,6 +5,7 @@
 #include "FullTextIndex.h"
 #include "FullTextSearch.h"
 #include "NewCatalogue.h"
+#include "PgFullTextIndex.h"
 #include "ServerSettings.h"
 
 #include <QDir>
@@ -93,16 +94,17 @@ int cmdSearch(const QStringList& args, CommandIo& io) {
 
         Connection connection(QStringLiteral("kelvora-db"), path);
         connection.open();
-        if (connection.onServer())
-            throw Refusal{FullTextSearch::notOnServer() + QLatin1Char('.')};
         if (rebuild) {
-            FullTextIndex::rebuild(connection.handle());
+            if (connection.onServer())
+                PgFullTextIndex::rebuild(connection.backend());
+            else
+                FullTextIndex::rebuild(connection.handle());
             io.out << "Metin dizini yeniden kuruldu.\n";
             return int(NewCatalogue::Ok);
         }
-        const QList<FullTextIndex::Hit> hits =
-            FullTextIndex::search(connection.handle(), words, catalogue, limit);
-        const qint64 total = FullTextIndex::count(connection.handle(), words, catalogue);
+        FullTextSearch search(connection.backend()); // DATA.tnv's index or the server's
+        const QList<FullTextIndex::Hit> hits = search.search(words, catalogue, limit);
+        const qint64 total = search.count(words, catalogue);
         if (json) {
             QJsonArray results;
             for (const auto& h : hits) {

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
 #include "PgBackend.h"
+#include "PgFullTextIndex.h"
 #include "PgSchema.h"
 #include "SqliteStatement.h"
 
@@ -93,6 +94,8 @@ ServerCopy::Rows ServerCopy::push(sqlite3* source, PgBackend& server) {
             PgSchema::setCounting(server, true);
             PgSchema::recount(server);
         }
+        // The server's full-text index from the copied texts (made here too when the catalogue predates it).
+        PgFullTextIndex::rebuild(server);
         PgSchema::setIdentities(server);
         t.commit();
     } catch (...) {

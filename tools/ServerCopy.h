@@ -8,7 +8,8 @@ struct sqlite3;
 
 // Copies a whole catalogue between DATA.tnv and a server, row for row: users with their hashes, both
 // catalogues with their Ids and pictures, the search keys and the history. The kept counts are made by
-// the receiving side's triggers; the full-text index of DATA.tnv is rebuilt from the copied texts.
+// the receiving side's triggers; the full-text index (DATA.tnv's or the server's) is made from the copied
+// texts.
 namespace ServerCopy {
 // Rows copied, per table (the catalogue's spelling).
 using Rows = QMap<QString, qint64>;

@@ -132,10 +132,6 @@ void TMenuler1::Bitkiler2Click() {
 }
 
 void TMenuler1::MetinAra1Click() {
-    if (Giris1 && Giris1->ADOConnection1.onServer()) {
-        Dialogs::plain(this, FullTextSearch::notOnServer() + QLatin1Char('.'));
-        return;
-    }
     // A window of its own, kept (with what was typed) until the main menu goes.
     if (!metinAra_)
         metinAra_ = new TMetinAra(this);

@@ -46,23 +46,21 @@ TMetinAra::TMetinAra(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void TMetinAra::AramaKutusuChange() {
     RecordSet* rs = indexRecordSet(&Schema::plants());
-    if (rs && rs->connection().onServer()) {
-        hits_.clear();
-        Sonuclar->setRowCount(0);
-        SonucSayisi->setText(FullTextSearch::notOnServer() + QLatin1Char('.'));
-        return;
-    }
-    sqlite3* db = rs ? rs->connection().handle() : nullptr;
     const QString typed = AramaKutusu->text();
-    if (!search_ || search_->db() != db)
-        search_ = std::make_unique<FullTextSearch>(db);
-    hits_ = search_->search(typed, FullTextIndex::Catalogue::Both, Limit);
-    // Counting every match costs a pass over them all: the search's own pass counts them as far as it
-    // looked, and counting goes no further than the cap.
-    const qint64 seen = search_->matchesSeen();
-    const qint64 total = search_->sawAllMatches() || seen > CountCap
-                             ? seen
-                             : search_->count(typed, FullTextIndex::Catalogue::Both, CountCap);
+    hits_.clear();
+    qint64 total = 0;
+    if (rs && rs->connection().isOpen()) { // on DATA.tnv or on a server alike
+        Backend& backend = rs->connection().backend();
+        if (!search_ || !search_->isOn(backend))
+            search_ = std::make_unique<FullTextSearch>(backend);
+        hits_ = search_->search(typed, FullTextIndex::Catalogue::Both, Limit);
+        // Counting every match costs a pass over them all: the search's own pass counts them as far as it
+        // looked, and counting goes no further than the cap.
+        const qint64 seen = search_->matchesSeen();
+        total = search_->sawAllMatches() || seen > CountCap
+                    ? seen
+                    : search_->count(typed, FullTextIndex::Catalogue::Both, CountCap);
+    }
 
     Sonuclar->clearContents();
     Sonuclar->setRowCount(int(hits_.size()));

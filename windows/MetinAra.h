@@ -26,5 +26,5 @@ protected:
 
 private:
     QList<FullTextIndex::Hit> hits_;
-    std::unique_ptr<FullTextSearch> search_; // on the handle it was made for; made anew when that changes
+    std::unique_ptr<FullTextSearch> search_; // on the backend it was made for; made anew when that changes
 };

@@ -1,24 +1,92 @@
-// The full-text index over a small Turkish catalogue: what a typed text finds (folding, letters typed
-// without diacritics, prefixes, phrases, punctuation, SQL and FTS syntax as plain words), snippets and
-// ranking, and the index kept in step by the record set, by other programs' deletes and by rebuilds.
+// The full-text index over a small Turkish catalogue, on DATA.tnv and on a server catalogue alike (one
+// table of cases, every engine): what a typed text finds (folding, letters typed without diacritics,
+// prefixes, phrases, punctuation, SQL and FTS syntax as plain words), snippets and ranking, and the index
+// kept in step by the record set, by other programs' deletes and by rebuilds.
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "FullTextIndex.h"
 #include "FullTextSearch.h"
+#include "PgBackend.h"
+#include "PgCluster.h"
+#include "PgFullTextIndex.h"
 #include "RecordSet.h"
 #include "RecordWriter.h"
+#include "ServerCatalogue.h"
 #include "SqliteStatement.h"
 #include "TestCatalogue.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <memory>
+#include <optional>
 
 namespace {
 QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
-void fill(TestCatalogue& c) {
+// A fresh catalogue on one engine ("sqlite": DATA.tnv; "postgres": a server catalogue on the test
+// cluster), filled through the fixture's own connection, then opened as the program opens it.
+class Catalogue {
+public:
+    explicit Catalogue(const QString& engine) : engine_(engine) {
+        if (engine == QLatin1String("sqlite")) {
+            file_.emplace(false);
+        } else {
+            server_.emplace(false);
+            if (!server_->ok())
+                throw DatabaseError(server_->error());
+        }
+    }
+    bool onServer() const { return server_.has_value(); }
+    qint64 insert(const QString& table, const QVariantMap& values) {
+        return file_ ? file_->insert(table, values) : server_->insert(table, values);
+    }
+    qint64 count(const QString& table) { return file_ ? file_->count(table) : server_->count(table); }
+    // SQL run by another program, past the record writer (an SQLite tool, psql).
+    void otherProgram(const QString& sql) {
+        if (file_) {
+            QSqlQuery q(file_->db());
+            if (!q.exec(sql))
+                throw DatabaseError(sql, q.lastError().text());
+        } else {
+            server_->backend().exec(sql);
+        }
+    }
+    Connection& open() {
+        connection_ = std::make_unique<Connection>(
+            QStringLiteral("t"),
+            file_ ? file_->path() : QDir(server_->dir()).filePath(QStringLiteral("DATA.tnv")));
+        connection_->open();
+        return *connection_;
+    }
+    Connection& connection() { return *connection_; }
+    Backend& backend() { return connection_->backend(); }
+    QSqlDatabase& fileDb() { return file_->db(); }
+
+private:
+    QString engine_;
+    std::optional<TestCatalogue> file_;
+    std::optional<ServerCatalogue> server_;
+    std::unique_ptr<Connection> connection_;
+};
+
+QStringList engines() {
+    QStringList out{QStringLiteral("sqlite")};
+    if (PgCluster::binariesPresent())
+        out << QStringLiteral("postgres");
+    return out;
+}
+
+// One row of a case per engine, "<engine>/<case>", the engine in the first column.
+template <typename AddCases> void perEngine(AddCases addCases) {
+    QTest::addColumn<QString>("engine");
+    for (const QString& e : engines())
+        addCases(e);
+}
+
+void fill(Catalogue& c) {
     const auto plant = [&](const char* name, const char* latin, const char* field, const char* text) {
         c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(name)},
                                               {QStringLiteral("LatinceAdi"), u(latin)},
@@ -41,6 +109,14 @@ void fill(TestCatalogue& c) {
     disease("Mide Ağrısı", "Formuller", "Papatya çayı.");
 }
 
+// A filled catalogue on engine, open; skips when the server cannot be had.
+std::unique_ptr<Catalogue> filled(const QString& engine) {
+    auto c = std::make_unique<Catalogue>(engine);
+    fill(*c);
+    c->open();
+    return c;
+}
+
 QStringList names(const QList<FullTextIndex::Hit>& hits) {
     QStringList out;
     for (const auto& h : hits)
@@ -49,32 +125,54 @@ QStringList names(const QList<FullTextIndex::Hit>& hits) {
     return out;
 }
 
-QStringList namesOf(Connection& c, const QString& typed) {
-    return names(FullTextIndex::search(c.handle(), typed, FullTextIndex::Catalogue::Both, 50));
+QList<FullTextIndex::Hit> search(Catalogue& c, const QString& typed,
+                                 FullTextIndex::Catalogue which = FullTextIndex::Catalogue::Both,
+                                 int limit = 50, int rankedMatches = FullTextIndex::RankedMatches,
+                                 int rankedNames = FullTextIndex::RankedMatches) {
+    return FullTextIndex::search(c.backend(), typed, which, limit, rankedMatches, rankedNames);
+}
+
+QStringList namesOf(Catalogue& c, const QString& typed) {
+    return names(search(c, typed));
 }
 
 // Every row of both catalogues' indexes, as text.
-QStringList indexRows(sqlite3* db) {
+QStringList indexRows(Catalogue& c) {
     QStringList out;
-    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
-        for (const QString& fts : {FullTextIndex::tableName(*t), FullTextIndex::namesTableName(*t)}) {
-            SqliteStatement s(db, QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(fts));
-            while (s.step()) {
+    Backend& b = c.backend();
+    for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
+        QStringList tables{FullTextIndex::tableName(*t)};
+        if (!c.onServer())
+            tables << FullTextIndex::namesTableName(*t);
+        for (const QString& fts : tables) {
+            auto s = b.prepare(
+                c.onServer() ? QStringLiteral("SELECT rowid, CAST(metin AS text) FROM %1 ORDER BY rowid")
+                                   .arg(b.quote(fts))
+                             : QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(fts));
+            while (s->step()) {
                 QStringList row{fts};
-                for (int i = 0; i < s.columnCount(); ++i)
-                    row << (s.column(i, true).isNull() ? QStringLiteral("NULL")
-                                                       : s.column(i, true).toString());
+                for (int i = 0; i < s->columnCount(); ++i)
+                    row << (s->column(i, true).isNull() ? QStringLiteral("NULL")
+                                                        : s->column(i, true).toString());
                 out << row.join(QLatin1Char('|'));
             }
         }
+    }
     return out;
 }
 
+void rebuild(Catalogue& c) {
+    if (c.onServer())
+        PgFullTextIndex::rebuild(c.backend());
+    else
+        FullTextIndex::rebuild(c.connection().handle());
+}
+
 // The index as kept by the writes so far is the index made anew from the records.
-bool indexIsExact(sqlite3* db) {
-    const QStringList kept = indexRows(db);
-    FullTextIndex::rebuild(db);
-    const QStringList made = indexRows(db);
+bool indexIsExact(Catalogue& c) {
+    const QStringList kept = indexRows(c);
+    rebuild(c);
+    const QStringList made = indexRows(c);
     if (kept == made)
         return true;
     qWarning() << "kept:" << kept << "\nmade anew:" << made;
@@ -87,83 +185,105 @@ class TestFullText : public QObject {
 private Q_SLOTS:
     void finds_data();
     void finds();
+    void snippetHighlightsTheMatchedWords_data() {
+        perEngine([](const QString& e) { QTest::newRow(qPrintable(e)) << e; });
+    }
     void snippetHighlightsTheMatchedWords();
+    void namesRankFirstAndCataloguesFilter_data() { snippetHighlightsTheMatchedWords_data(); }
     void namesRankFirstAndCataloguesFilter();
+    void manyMatchesRankNamesThenCatalogueOrder_data() { snippetHighlightsTheMatchedWords_data(); }
     void manyMatchesRankNamesThenCatalogueOrder();
+    void keptInStepByTheRecordSet_data() { snippetHighlightsTheMatchedWords_data(); }
     void keptInStepByTheRecordSet();
     void exactAfterEverySave_data();
     void exactAfterEverySave();
+    void otherProgramsAndRebuild_data() { snippetHighlightsTheMatchedWords_data(); }
     void otherProgramsAndRebuild();
     void olderCatalogueGetsItsIndexOnOpen_data();
     void olderCatalogueGetsItsIndexOnOpen();
+    void olderServerCatalogueGetsItsIndexOnOpen();
+    void longTextsAreSavedAndFound_data() { snippetHighlightsTheMatchedWords_data(); }
+    void longTextsAreSavedAndFound();
+    void serverIndexMissingForAUserWhoMayNotAddIt();
+    void severalWordsMatchAcrossFields_data() { snippetHighlightsTheMatchedWords_data(); }
     void severalWordsMatchAcrossFields();
 };
 
 void TestFullText::finds_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("expected");
     const QStringList none;
     const auto list = [](const char* joined) { return u(joined).split(QLatin1Char('|')); };
-    // Typed with Turkish letters: exact on them; the last word is a prefix while being typed.
-    QTest::newRow("exact prefix") << u("öksürük") << list("Kekik|Öksürük");
-    QTest::newRow("exact whole word") << u("çay ") << list("Ihlamur|Papatya");
-    QTest::newRow("exact prefix çay") << u("çay") << list("Ihlamur|Mide Ağrısı|Papatya|Öksürük");
-    // Typed without them: finds both spellings.
-    QTest::newRow("ascii prefix") << u("oksur") << list("Kekik|Papatya|Öksürük");
-    QTest::newRow("ascii whole word") << u("cay ") << list("Dere Nanesi|Ihlamur|Papatya");
-    QTest::newRow("upper case") << u("PAPATYA") << list("Mide Ağrısı|Papatya|Öksürük");
-    // Turkish case folding: I is ı, İ is i; typed in ASCII capitals, both dotted and dotless match.
-    QTest::newRow("ASCII I") << u("ISIRGAN") << list("Isırgan");
-    QTest::newRow("dotless ı") << u("ısırgan") << list("Isırgan");
-    QTest::newRow("dotted İ is not ı") << u("İSIRGAN") << none;
-    QTest::newRow("İ is i") << u("İSTANBUL") << list("Ihlamur");
-    QTest::newRow("ı is not i") << u("ıstanbul") << none;
-    QTest::newRow("latin name") << u("chamo") << list("Papatya");
-    // Several words: all of them, in any field; only the last one is a prefix.
-    QTest::newRow("two words") << u("papatya öksürük") << list("Öksürük");
-    QTest::newRow("inner word whole") << u("pap öksürük") << none;
-    QTest::newRow("punctuation") << u("papatya, öksürük!") << list("Öksürük");
-    // Quotes: a phrase; closed, its last word is whole; open, a prefix.
-    QTest::newRow("phrase closed") << u("\"mide ağrısı\"") << list("Mide Ağrısı");
-    QTest::newRow("phrase open") << u("\"mide ağrısı") << list("Mide Ağrısı|Papatya");
-    QTest::newRow("phrase order") << u("\"ağrısı mide\"") << none;
-    // SQL and FTS syntax are words like any other.
-    QTest::newRow("sql text") << u("DROP TABLE Bitkiler;") << list("Kekik");
-    QTest::newRow("sql injection") << u("'; DROP TABLE Bitkiler; --") << list("Kekik");
-    QTest::newRow("percent") << u("%40") << list("Kekik");
-    QTest::newRow("fts OR") << u("papatya OR kekik") << none;
-    QTest::newRow("fts NOT") << u("papatya NOT çay") << none;
-    QTest::newRow("fts NEAR") << u("NEAR(papatya öksürük)") << none;
-    QTest::newRow("fts star") << u("papat*") << list("Mide Ağrısı|Papatya|Öksürük");
-    QTest::newRow("fts column") << u("ad:papatya") << none;
-    QTest::newRow("fts column set") << u("{ad_a}: papatya") << none;
-    QTest::newRow("fts caret minus") << u("^-papatya") << list("Mide Ağrısı|Papatya|Öksürük");
-    QTest::newRow("lone quote") << u("\"") << none;
-    QTest::newRow("quotes only") << u("\"\"\"") << none;
-    QTest::newRow("brackets") << u("( ) * : ^") << none;
-    QTest::newRow("empty") << QString() << none;
-    QTest::newRow("spaces") << u("   ") << none;
+    perEngine([&](const QString& e) {
+        if (e == engines().first()) {
+            QTest::addColumn<QString>("typed");
+            QTest::addColumn<QStringList>("expected");
+        }
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(e + QLatin1Char('/') + QLatin1String(name))) << e;
+        };
+        // Typed with Turkish letters: exact on them; the last word is a prefix while being typed.
+        row("exact prefix") << u("öksürük") << list("Kekik|Öksürük");
+        row("exact whole word") << u("çay ") << list("Ihlamur|Papatya");
+        row("exact prefix çay") << u("çay") << list("Ihlamur|Mide Ağrısı|Papatya|Öksürük");
+        // Typed without them: finds both spellings.
+        row("ascii prefix") << u("oksur") << list("Kekik|Papatya|Öksürük");
+        row("ascii whole word") << u("cay ") << list("Dere Nanesi|Ihlamur|Papatya");
+        row("upper case") << u("PAPATYA") << list("Mide Ağrısı|Papatya|Öksürük");
+        // Turkish case folding: I is ı, İ is i; typed in ASCII capitals, both dotted and dotless match.
+        row("ASCII I") << u("ISIRGAN") << list("Isırgan");
+        row("dotless ı") << u("ısırgan") << list("Isırgan");
+        row("dotted İ is not ı") << u("İSIRGAN") << none;
+        row("İ is i") << u("İSTANBUL") << list("Ihlamur");
+        row("ı is not i") << u("ıstanbul") << none;
+        row("latin name") << u("chamo") << list("Papatya");
+        // Several words: all of them, in any field; only the last one is a prefix.
+        row("two words") << u("papatya öksürük") << list("Öksürük");
+        row("inner word whole") << u("pap öksürük") << none;
+        row("punctuation") << u("papatya, öksürük!") << list("Öksürük");
+        // Quotes: a phrase; closed, its last word is whole; open, a prefix.
+        row("phrase closed") << u("\"mide ağrısı\"") << list("Mide Ağrısı");
+        row("phrase open") << u("\"mide ağrısı") << list("Mide Ağrısı|Papatya");
+        row("phrase order") << u("\"ağrısı mide\"") << none;
+        // SQL and FTS syntax are words like any other.
+        row("sql text") << u("DROP TABLE Bitkiler;") << list("Kekik");
+        row("sql injection") << u("'; DROP TABLE Bitkiler; --") << list("Kekik");
+        row("percent") << u("%40") << list("Kekik");
+        row("fts OR") << u("papatya OR kekik") << none;
+        row("fts NOT") << u("papatya NOT çay") << none;
+        row("fts NEAR") << u("NEAR(papatya öksürük)") << none;
+        row("fts star") << u("papat*") << list("Mide Ağrısı|Papatya|Öksürük");
+        row("fts column") << u("ad:papatya") << none;
+        row("fts column set") << u("{ad_a}: papatya") << none;
+        row("fts caret minus") << u("^-papatya") << list("Mide Ağrısı|Papatya|Öksürük");
+        // The server's tsquery syntax too.
+        row("tsquery and") << u("papatya & çay") << list("Mide Ağrısı|Papatya|Öksürük");
+        row("tsquery or not") << u("kekik | !papatya") << none;
+        row("tsquery phrase") << u("papatya <-> öksürük") << list("Öksürük");
+        row("tsquery prefix weight") << u("kekik:*A") << none;
+        row("tsquery quotes") << u("'kekik' \\") << list("Kekik");
+        row("lone quote") << u("\"") << none;
+        row("quotes only") << u("\"\"\"") << none;
+        row("brackets") << u("( ) * : ^") << none;
+        row("empty") << QString() << none;
+        row("spaces") << u("   ") << none;
+    });
 }
 
 void TestFullText::finds() {
+    QFETCH(QString, engine);
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    QCOMPARE(namesOf(c, typed), expected);
-    QCOMPARE(FullTextIndex::count(c.handle(), typed, FullTextIndex::Catalogue::Both),
+    const auto c = filled(engine);
+    QCOMPARE(namesOf(*c, typed), expected);
+    QCOMPARE(FullTextIndex::count(c->backend(), typed, FullTextIndex::Catalogue::Both),
              qint64(expected.size()));
-    QCOMPARE(catalogue.count(QStringLiteral("Bitkiler")), 5); // the SQL text did nothing
+    QCOMPARE(c->count(QStringLiteral("Bitkiler")), 5); // the SQL text did nothing
 }
 
 void TestFullText::snippetHighlightsTheMatchedWords() {
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    const auto hits = FullTextIndex::search(c.handle(), u("ve oksur"), FullTextIndex::Catalogue::Plants, 10);
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
+    const auto hits = FullTextIndex::search(c.backend(), u("ve oksur"), FullTextIndex::Catalogue::Plants, 10);
     QCOMPARE(names(hits), u("Kekik|Papatya").split(QLatin1Char('|')));
     for (const auto& h : hits) {
         if (h.name == QLatin1String("Papatya")) {
@@ -181,35 +301,34 @@ void TestFullText::snippetHighlightsTheMatchedWords() {
         }
     }
     // Only a name matches: the snippet shows that name field.
-    const auto latin = FullTextIndex::search(c.handle(), u("chamomilla"), FullTextIndex::Catalogue::Both, 10);
+    const auto latin =
+        FullTextIndex::search(c.backend(), u("chamomilla"), FullTextIndex::Catalogue::Both, 10);
     QCOMPARE(latin.size(), 1);
     QCOMPARE(latin.first().snippet.bracketed(), u("Matricaria [chamomilla]"));
 }
 
 void TestFullText::namesRankFirstAndCataloguesFilter() {
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    const auto hits = FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 10);
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
+    const auto hits = FullTextIndex::search(c.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 10);
     QCOMPARE(hits.size(), 3);
     QCOMPARE(hits.first().name, u("Papatya"));
     QCOMPARE(hits.first().table, &Schema::plants());
-    QCOMPARE(names(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10)),
+    QCOMPARE(names(FullTextIndex::search(c.backend(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10)),
              u("Mide Ağrısı|Öksürük").split(QLatin1Char('|')));
-    QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2).size(), 2);
-    QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Plants), qint64(1));
+    QCOMPARE(FullTextIndex::search(c.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 2).size(), 2);
+    QCOMPARE(FullTextIndex::count(c.backend(), u("papatya"), FullTextIndex::Catalogue::Plants), qint64(1));
 }
 
 void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
     // Past the ranking bound (here none): the named records ranked first, then the others by Id,
     // the same records as a ranked search finds.
-    const auto many = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0);
-    const auto ranked = FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10);
+    const auto many = FullTextIndex::search(c.backend(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0);
+    const auto ranked = FullTextIndex::search(c.backend(), u("mide"), FullTextIndex::Catalogue::Both, 10);
     QCOMPARE(names(many), names(ranked));
     QCOMPARE(many.size(), 2);
     QCOMPARE(many[0].name, u("Mide Ağrısı"));
@@ -217,24 +336,26 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
     QCOMPARE(many[1].name, u("Papatya"));
     QCOMPARE(many[1].snippet.bracketed(), u("Öksürüğe ve [mide] ağrısına iyi gelir. Çay olarak içilir."));
     const auto inOrder =
-        FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10, 0);
+        FullTextIndex::search(c.backend(), u("papatya"), FullTextIndex::Catalogue::Diseases, 10, 0);
     QCOMPARE(inOrder.size(), 2);
     QCOMPARE(inOrder[0].name, u("Öksürük")); // inserted first
     QCOMPARE(inOrder[1].name, u("Mide Ağrısı"));
-    QCOMPARE(FullTextIndex::search(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 2, 0).size(), 2);
-    QCOMPARE(FullTextIndex::count(c.handle(), u("papatya"), FullTextIndex::Catalogue::Both, 1), qint64(2));
+    QCOMPARE(FullTextIndex::search(c.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 2, 0).size(),
+             2);
+    QCOMPARE(FullTextIndex::count(c.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 1), qint64(2));
     // A word in more names than can be ranked: the named records first in catalogue order, unranked, then
     // the others; the same records either way.
-    const auto unranked = FullTextIndex::search(c.handle(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0, 1);
+    const auto unranked =
+        FullTextIndex::search(c.backend(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0, 1);
     QCOMPARE(names(unranked), u("Ihlamur|Isırgan|Öksürük").split(QLatin1Char('|')));
     QCOMPARE(unranked[0].rank, FullTextSearch::UnrankedName);
     QCOMPARE(unranked[1].rank, FullTextSearch::UnrankedName);
     QCOMPARE(unranked[2].rank, 0.0);
-    QCOMPARE(names(FullTextIndex::search(c.handle(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0)).mid(2),
+    QCOMPARE(names(FullTextIndex::search(c.backend(), u("ı"), FullTextIndex::Catalogue::Both, 10, 0)).mid(2),
              QStringList{u("Öksürük")});
     // Named records enough to fill the page past both bounds: the page comes from the names alone, the
     // same first records, and the count is known to go on past what was seen.
-    FullTextSearch search(c.handle());
+    FullTextSearch search(c.backend());
     const auto fromNames = search.search(u("ı"), FullTextIndex::Catalogue::Plants, 2, 0, 1);
     QCOMPARE(names(fromNames), u("Ihlamur|Isırgan").split(QLatin1Char('|')));
     QCOMPARE(fromNames[1].rank, FullTextSearch::UnrankedName);
@@ -245,12 +366,12 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
              u("Ihlamur|Isırgan").split(QLatin1Char('|'))); // a page the names cannot fill: the full walk
     // A guess left by an earlier keystroke (few names) that names added since have made wrong costs time,
     // not results: the text typed on is answered as a search of its own answers it.
-    FullTextSearch typing(c.handle());
+    FullTextSearch typing(c.backend());
     const auto plants = FullTextIndex::Catalogue::Plants;
     QCOMPARE(names(typing.search(u("ı"), plants, 2, 0, 5)), u("Ihlamur|Isırgan").split(QLatin1Char('|')));
     for (const char* n : {"Isıl", "Isıtan", "Iskın", "Islak", "Isparta"})
-        catalogue.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(n)}});
-    FullTextSearch fresh(c.handle());
+        c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), u(n)}});
+    FullTextSearch fresh(c.backend());
     const auto typedOn = typing.search(u("ıs"), plants, 2, 0, 5);
     QCOMPARE(names(typedOn), names(fresh.search(u("ıs"), plants, 2, 0, 5)));
     QCOMPARE(names(typedOn), u("Isıl|Isırgan").split(QLatin1Char('|')));
@@ -258,11 +379,10 @@ void TestFullText::manyMatchesRankNamesThenCatalogueOrder() {
 }
 
 void TestFullText::keptInStepByTheRecordSet() {
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    RecordSet rs(c);
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
+    RecordSet rs(c.connection());
     rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
     rs.open();
     rs.append();
@@ -280,54 +400,67 @@ void TestFullText::keptInStepByTheRecordSet() {
 
     rs.deleteRecord();
     QCOMPARE(namesOf(c, u("uykusuzluga")), QStringList());
-    QSqlQuery q(catalogue.db());
-    QVERIFY(q.exec(QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM BitkilerAlanMetin), "
-                                  "(SELECT count(*) FROM BitkilerAdMetin), (SELECT count(*) FROM Bitkiler)")
-                       .arg(FullTextIndex::Slots)));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), q.value(2).toInt());
-    QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
-    QVERIFY(indexIsExact(c.handle()));
+    // Every record has its rows, and no row outlives its record.
+    Backend& b = c.backend();
+    auto counts = b.prepare(
+        QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM %2), (SELECT count(*) FROM %3)")
+            .arg(FullTextIndex::Slots)
+            .arg(b.quote(FullTextIndex::tableName(Schema::plants())), b.quote(QStringLiteral("Bitkiler"))));
+    QVERIFY(counts->step());
+    QCOMPARE(counts->columnInt(0), counts->columnInt(1));
+    counts.reset();
+    if (!c.onServer()) { // and the names' own index (FTS5) a row for every record
+        QSqlQuery q(c.fileDb());
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT (SELECT count(*) FROM BitkilerAdMetin), (SELECT count(*) FROM Bitkiler)")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+    }
+    QVERIFY(indexIsExact(c));
 }
 
 void TestFullText::exactAfterEverySave_data() {
     // Saves of the plant Papatya, one a step: "Field=value;Field=value" (the fields of one save), "sil"
     // (delete), "geri" (brought back under its Id); then what a search finds.
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("expected");
     const auto list = [](const char* joined) {
         return u(joined).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     };
-    QTest::newRow("a name") << list("GenelAdi=Adaçayı") << u("adacay") << list("Adaçayı");
-    QTest::newRow("a name, old name gone")
-        << list("GenelAdi=Adaçayı") << u("papatya ") << list("Mide Ağrısı|Öksürük");
-    QTest::newRow("a memo") << list("Faydalari=Uykusuzluğa iyi gelir.") << u("uykusuz") << list("Papatya");
-    QTest::newRow("a memo, old words gone")
-        << list("Faydalari=Uykusuzluğa iyi gelir.") << u("oksuruge") << QStringList();
-    QTest::newRow("names and memos") << list(
-                                            "LatinceAdi=Salvia;Notlar=Dağlarda yetişir.;Kullanilis=Demlenir.")
-                                     << u("salvia dağ") << list("Papatya");
-    QTest::newRow("a memo emptied") << list("Faydalari=") << u("mide ağrısı") << list("Mide Ağrısı");
-    QTest::newRow("a name emptied") << list("LatinceAdi=") << u("chamomilla") << QStringList();
-    QTest::newRow("a memo filled") << list("Ohastalik=Baş ağrısı") << u("baş") << list("Papatya");
-    QTest::newRow("twice the same field")
-        << list("Notlar=Birinci|Notlar=İkinci") << u("birinci") << QStringList();
-    QTest::newRow("delete") << list("sil") << u("öksürüğe") << QStringList();
-    QTest::newRow("brought back") << list("sil|geri") << u("öksürüğe") << list("Papatya");
-    QTest::newRow("brought back, changed")
-        << list("sil|geri|Faydalari=Yorgunluğa") << u("papatya yorgun") << list("Papatya");
+    perEngine([&](const QString& e) {
+        if (e == engines().first()) {
+            QTest::addColumn<QStringList>("steps");
+            QTest::addColumn<QString>("typed");
+            QTest::addColumn<QStringList>("expected");
+        }
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(e + QLatin1Char('/') + QLatin1String(name))) << e;
+        };
+        row("a name") << list("GenelAdi=Adaçayı") << u("adacay") << list("Adaçayı");
+        row("a name, old name gone") << list("GenelAdi=Adaçayı") << u("papatya ")
+                                     << list("Mide Ağrısı|Öksürük");
+        row("a memo") << list("Faydalari=Uykusuzluğa iyi gelir.") << u("uykusuz") << list("Papatya");
+        row("a memo, old words gone")
+            << list("Faydalari=Uykusuzluğa iyi gelir.") << u("oksuruge") << QStringList();
+        row("names and memos") << list("LatinceAdi=Salvia;Notlar=Dağlarda yetişir.;Kullanilis=Demlenir.")
+                               << u("salvia dağ") << list("Papatya");
+        row("a memo emptied") << list("Faydalari=") << u("mide ağrısı") << list("Mide Ağrısı");
+        row("a name emptied") << list("LatinceAdi=") << u("chamomilla") << QStringList();
+        row("a memo filled") << list("Ohastalik=Baş ağrısı") << u("baş") << list("Papatya");
+        row("twice the same field") << list("Notlar=Birinci|Notlar=İkinci") << u("birinci") << QStringList();
+        row("delete") << list("sil") << u("öksürüğe") << QStringList();
+        row("brought back") << list("sil|geri") << u("öksürüğe") << list("Papatya");
+        row("brought back, changed") << list("sil|geri|Faydalari=Yorgunluğa") << u("papatya yorgun")
+                                     << list("Papatya");
+    });
 }
 
 void TestFullText::exactAfterEverySave() {
     QFETCH(QStringList, steps);
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    RecordSet rs(c);
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
+    RecordSet rs(c.connection());
     rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
     rs.open();
     QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Papatya")));
@@ -351,27 +484,26 @@ void TestFullText::exactAfterEverySave() {
             }
             rs.post();
         }
-        QVERIFY2(indexIsExact(c.handle()), qPrintable(step));
+        QVERIFY2(indexIsExact(c), qPrintable(step));
     }
     QCOMPARE(namesOf(c, typed), expected);
 }
 
 void TestFullText::otherProgramsAndRebuild() {
-    TestCatalogue catalogue;
-    fill(catalogue);
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
-    // Another program deletes a record: the plain SQL trigger takes its index row along.
-    QSqlQuery q(catalogue.db());
-    QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
+    QFETCH(QString, engine);
+    const auto catalogue = filled(engine);
+    Catalogue& c = *catalogue;
+    // Another program (an SQLite tool, psql) deletes a record: the trigger takes its index rows along.
+    c.otherProgram(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'"));
     QCOMPARE(namesOf(c, u("bronşit")), QStringList());
+    QCOMPARE(namesOf(c, u("thymus")), QStringList());
     // It adds and changes records without the index: found after a rebuild.
-    QVERIFY(q.exec(
-        u("INSERT INTO Bitkiler (GenelAdi, Faydalari) VALUES ('Rezene', 'Gaz sancısına iyi gelir.')")));
-    QVERIFY(
-        q.exec(u("UPDATE Bitkiler SET Notlar = 'Yaprakları salataya katılır.' WHERE GenelAdi = 'Papatya'")));
+    c.otherProgram(
+        u("INSERT INTO Bitkiler (GenelAdi, Faydalari) VALUES ('Rezene', 'Gaz sancısına iyi gelir.')"));
+    c.otherProgram(
+        u("UPDATE Bitkiler SET Notlar = 'Yaprakları salataya katılır.' WHERE GenelAdi = 'Papatya'"));
     QCOMPARE(namesOf(c, u("sancı")), QStringList());
-    FullTextIndex::rebuild(c.handle());
+    rebuild(c);
     QCOMPARE(namesOf(c, u("sancı")), QStringList{u("Rezene")});
     QCOMPARE(namesOf(c, u("salata")), QStringList{u("Papatya")});
     QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
@@ -407,17 +539,16 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen_data() {
 
 void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
     QFETCH(QStringList, statements);
-    TestCatalogue catalogue;
-    fill(catalogue);
-    QSqlQuery q(catalogue.db());
+    Catalogue c(QStringLiteral("sqlite"));
+    fill(c);
+    QSqlQuery q(c.fileDb());
     for (const QString& s : statements)
         QVERIFY2(q.exec(s), qPrintable(s));
-    Connection c(QStringLiteral("t"), catalogue.path());
     c.open();
     QCOMPARE(namesOf(c, u("oksur")), u("Kekik|Papatya|Öksürük").split(QLatin1Char('|')));
     // Names ranked from their own index again (the path of a word found nearly everywhere).
     QCOMPARE(
-        names(FullTextIndex::search(c.handle(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0)).value(0),
+        names(FullTextIndex::search(c.backend(), u("mide"), FullTextIndex::Catalogue::Both, 10, 0)).value(0),
         u("Mide Ağrısı"));
     // The tables keep exactly their declared fields.
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info('Bitkiler')")));
@@ -430,15 +561,120 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
     QCOMPARE(q.value(0).toInt(), 0);
     QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
     QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
-    QVERIFY(indexIsExact(c.handle()));
+    QVERIFY(indexIsExact(c));
     // Opened again: nothing to do.
-    c.close();
-    c.open();
+    c.connection().close();
+    c.connection().open();
     QCOMPARE(namesOf(c, u("tilia")), QStringList{u("Ihlamur")});
 }
 
+// A server catalogue made before its index gets it on open, filled from the records, with the trigger
+// that keeps it in step with deletes; a catalogue that has it is left alone.
+void TestFullText::olderServerCatalogueGetsItsIndexOnOpen() {
+    KELVORA_REQUIRE_PG();
+    Catalogue c(QStringLiteral("postgres"));
+    fill(c);
+    for (const char* t : {"Hastalik", "Bitkiler"}) {
+        c.otherProgram(QStringLiteral("DROP TRIGGER %1AlanMetin_sil ON %1").arg(QLatin1String(t)));
+        c.otherProgram(QStringLiteral("DROP FUNCTION %1AlanMetin_sil").arg(QLatin1String(t)));
+        c.otherProgram(QStringLiteral("DROP TABLE %1AlanMetin").arg(QLatin1String(t)));
+    }
+    c.open();
+    QVERIFY(PgFullTextIndex::exists(c.backend()));
+    QCOMPARE(namesOf(c, u("oksur")), u("Kekik|Papatya|Öksürük").split(QLatin1Char('|')));
+    c.otherProgram(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'"));
+    QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
+    const QStringList rows = indexRows(c);
+    c.connection().close();
+    c.connection().open();
+    QCOMPARE(indexRows(c), rows);
+    QVERIFY(indexIsExact(c));
+}
+
+// Texts past what a server's vector keeps (a word's 16383rd place, 256 places a word, a word of 3,000
+// letters, over a megabyte of distinct words) are saved all the same and their first words found.
+void TestFullText::longTextsAreSavedAndFound() {
+    QFETCH(QString, engine);
+    Catalogue c(engine);
+    c.open();
+    QString repeated = u("başlangıç ");
+    for (int i = 0; i < 20000; ++i)
+        repeated += QStringLiteral("tekrar ");
+    repeated += u("sonda kalan");
+    QString distinct;
+    for (int i = 0; i < 150000; ++i)
+        distinct += QStringLiteral("s%1 ").arg(i);
+    distinct += QString(3000, QLatin1Char('x'));
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    rs.append();
+    rs.setValue(QStringLiteral("GenelAdi"), u("Uzun"));
+    rs.setValue(QStringLiteral("Faydalari"), repeated);
+    rs.setValue(QStringLiteral("Kullanilis"), distinct);
+    try {
+        rs.post();
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.details().left(300)));
+    }
+    for (const char* typed :
+         {"baslangic", "tekrar ", "sonda", "s0 ", "s1000 ", "\"başlangıç tekrar tekrar\""})
+        QVERIFY2(namesOf(c, u(typed)) == QStringList{u("Uzun")}, typed);
+}
+
+// A server catalogue made before its index, used by a role that may read and write its tables but not
+// create any: the index cannot be added, saves go on without it, and a search says what to do.
+void TestFullText::serverIndexMissingForAUserWhoMayNotAddIt() {
+    KELVORA_REQUIRE_PG();
+    Catalogue c(QStringLiteral("postgres"));
+    fill(c);
+    auto name = c.open().backend().prepare(QStringLiteral("SELECT current_database()"));
+    QVERIFY(name->step());
+    const QString db = name->column(0, true).toString();
+    name.reset();
+    PgCluster& cluster = PgCluster::shared();
+    for (const char* t : {"Hastalik", "Bitkiler"}) {
+        c.otherProgram(QStringLiteral("DROP TRIGGER %1AlanMetin_sil ON %1").arg(QLatin1String(t)));
+        c.otherProgram(QStringLiteral("DROP TABLE %1AlanMetin").arg(QLatin1String(t)));
+    }
+    QVERIFY2(
+        cluster.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "
+                                   "%1; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1")
+                        .arg(cluster.passwordUser()),
+                    db),
+        qPrintable(cluster.error()));
+    Connection user(QStringLiteral("kullanici"));
+    auto backend =
+        std::make_unique<PgBackend>(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 password=%4")
+                                        .arg(cluster.port())
+                                        .arg(db, cluster.passwordUser(), cluster.password()));
+    backend->open();
+    user.open(std::move(backend));
+    try {
+        PgFullTextIndex::ensure(user.backend());
+        QFAIL("the index was made by a role that may not create tables");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(u("yetkisi yok")), qPrintable(e.message()));
+    }
+    QVERIFY(!user.backend().inTransaction());
+    // Saves go on, without the index.
+    RecordWriter(user.backend(), Schema::plants()).insert([] {
+        QVariantList r;
+        for (const FieldDef& f : Schema::plants().fields)
+            r << (f.name == QLatin1String("GenelAdi") ? QVariant(u("Rezene")) : QVariant());
+        return r;
+    }());
+    try {
+        FullTextIndex::search(user.backend(), u("papatya"), FullTextIndex::Catalogue::Both, 10);
+        QFAIL("a search without the index said nothing");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("check --repair")), qPrintable(e.message()));
+    }
+}
+
 void TestFullText::severalWordsMatchAcrossFields() {
-    TestCatalogue catalogue;
+    QFETCH(QString, engine);
+    Catalogue catalogue(engine);
     fill(catalogue);
     // Many records that hold one of the words each, and a few that hold both in different fields: the
     // records are joined from their fields' rows wherever the words lie.
@@ -447,21 +683,22 @@ void TestFullText::severalWordsMatchAcrossFields() {
                          {{QStringLiteral("GenelAdi"), QStringLiteral("Ot %1").arg(i)},
                           {QStringLiteral("Faydalari"), i % 20 == 0 ? u("Yaygın şifa") : u("Yaygın")},
                           {QStringLiteral("Notlar"), i % 15 == 0 ? u("seyrek") : QString()}});
-    Connection c(QStringLiteral("t"), catalogue.path());
-    c.open();
+    catalogue.open();
+    Catalogue& c = catalogue;
     QCOMPARE(namesOf(c, u("yaygın seyrek")), u("Ot 0|Ot 15|Ot 30|Ot 45").split(QLatin1Char('|')));
     QCOMPARE(namesOf(c, u("seyrek şifa")), u("Ot 0").split(QLatin1Char('|')));
     QCOMPARE(namesOf(c, u("ot 45 yaygin")), QStringList{u("Ot 45")});
-    QCOMPARE(FullTextIndex::count(c.handle(), u("yaygın"), FullTextIndex::Catalogue::Plants), qint64(60));
-    QCOMPARE(FullTextIndex::count(c.handle(), u("yaygın"), FullTextIndex::Catalogue::Plants, 9), qint64(10));
+    QCOMPARE(FullTextIndex::count(c.backend(), u("yaygın"), FullTextIndex::Catalogue::Plants), qint64(60));
+    QCOMPARE(FullTextIndex::count(c.backend(), u("yaygın"), FullTextIndex::Catalogue::Plants, 9), qint64(10));
     // A word of a memo, one of the name and a number being typed: each found in its own row.
-    const auto hits = FullTextIndex::search(c.handle(), u("şifa ot 20"), FullTextIndex::Catalogue::Plants, 5);
+    const auto hits =
+        FullTextIndex::search(c.backend(), u("şifa ot 20"), FullTextIndex::Catalogue::Plants, 5);
     QCOMPARE(hits.size(), 1);
     QCOMPARE(hits.first().name, u("Ot 20"));
     // The same records past the ranking bound, names first.
-    QCOMPARE(
-        names(FullTextIndex::search(c.handle(), u("yaygın seyrek"), FullTextIndex::Catalogue::Plants, 50, 0)),
-        u("Ot 0|Ot 15|Ot 30|Ot 45").split(QLatin1Char('|')));
+    QCOMPARE(names(FullTextIndex::search(c.backend(), u("yaygın seyrek"), FullTextIndex::Catalogue::Plants,
+                                         50, 0)),
+             u("Ot 0|Ot 15|Ot 30|Ot 45").split(QLatin1Char('|')));
 }
 
 QTEST_GUILESS_MAIN(TestFullText)

@@ -110,6 +110,20 @@ private Q_SLOTS:
         QVERIFY2(push.exitCode == 0, qPrintable(push.out + push.err));
         // The folder now names the server; its DATA.tnv stays as it was.
         QCOMPARE(ServerSettings::read(source.path()).conninfo, db);
+        // The server's full-text index, made by the push, finds what DATA.tnv's finds: the same records
+        // with the same snippets, and the same count (the order may differ: ranked by ts_rank, not bm25).
+        for (const char* typed : {"nane", "a", "oksur", "\"mide ağr", "ve çay"}) {
+            const auto found = [&](const QString& folder) {
+                QStringList lines = kelvoraDb({QStringLiteral("search"), QString::fromUtf8(typed),
+                                               QStringLiteral("--limit"), QStringLiteral("10000"), folder})
+                                        .out.split(QLatin1Char('\n'));
+                lines.sort();
+                return lines;
+            };
+            const QStringList onServer = found(source.path());
+            QVERIFY2(onServer.size() > 2 || qstrcmp(typed, "a") != 0, qPrintable(onServer.join('\n')));
+            QCOMPARE(onServer, found(QFileInfo(original).path()));
+        }
         {
             // Counted once after the copy, and counting again for the writes that follow.
             PgBackend server(db);

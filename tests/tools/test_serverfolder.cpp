@@ -2,7 +2,6 @@
 // cluster), run as the real binary: user, pdf and check work on the server; search says it is not there
 // yet; the commands that make a DATA.tnv refuse; and the DATA.tnv that push left beside Sunucu.ini is
 // never touched.
-#include "FullTextSearch.h"
 #include "KelvoraDbRun.h"
 #include "PgBackend.h"
 #include "PgCluster.h"
@@ -10,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -161,10 +162,41 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     }
 
-    void searchSaysItIsNotThereYet() {
-        const KelvoraDbRun r = kelvoraDb({QStringLiteral("search"), QStringLiteral("nane"), folder.path()});
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(FullTextSearch::notOnServer()), qPrintable(r.err));
+    // The full-text search runs on the server and finds what the pushed DATA.tnv finds; an index dropped
+    // through psql is made again at the next open, and "check --repair" makes it anew.
+    void searchOnTheServer() {
+        const auto search = [&](const QStringList& extra = {}) {
+            return kelvoraDb(
+                QStringList{QStringLiteral("search"), QStringLiteral("nane"), QStringLiteral("--json")} +
+                extra + QStringList{folder.path()});
+        };
+        KelvoraDbRun r = search();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonObject found = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QVERIFY2(found.value(QStringLiteral("count")).toInt() > 0, qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Nane")), qPrintable(r.out));
+
+        server->exec(QStringLiteral("DROP TABLE BitkilerAlanMetin CASCADE"));
+        r = search();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("count")),
+                 found.value(QStringLiteral("count")));
+
+        // A record changed through psql is found once the index is made anew.
+        server->exec(
+            QStringLiteral("UPDATE Bitkiler SET Notlar = 'Zencefilli' WHERE Id = (SELECT min(Id) FROM "
+                           "Bitkiler)"));
+        QCOMPARE(kelvoraDb({QStringLiteral("search"), QStringLiteral("zencefilli"), folder.path()}).out,
+                 QStringLiteral("Sonuç yok.\n"));
+        r = kelvoraDb({QStringLiteral("check"), folder.path(), QStringLiteral("--repair")});
+        QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("Metin dizini yeniden oluşturuldu")),
+                 qPrintable(r.out + r.err));
+        r = kelvoraDb({QStringLiteral("search"), QStringLiteral("zencefilli"), folder.path()});
+        QVERIFY2(r.out.endsWith(QStringLiteral("1 sonuç.\n")), qPrintable(r.out));
+        r = kelvoraDb({QStringLiteral("search"), QStringLiteral("--rebuild"), folder.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        r = kelvoraDb({QStringLiteral("search"), QStringLiteral("zencefilli"), folder.path()});
+        QVERIFY2(r.out.endsWith(QStringLiteral("1 sonuç.\n")), qPrintable(r.out));
     }
 
     // The commands that make or replace a DATA.tnv would make one Sunucu.ini hides: each refuses in

@@ -1,6 +1,6 @@
 // The program on a folder whose Sunucu.ini names a catalogue on a PostgreSQL server (this test program's
-// throwaway cluster), driven through the real windows: log in, find and edit a plant and save it; a server
-// that does not answer; and one that wants a password, asked through the dialog seam.
+// throwaway cluster), driven through the real windows: log in, find and edit a plant and save it, find it by
+// its text; a server that does not answer; and one that wants a password, asked through the dialog seam.
 #include "PgBackend.h"
 #include "PgCluster.h"
 #include "ProgramRun.h"
@@ -11,9 +11,9 @@
 
 #include "Bbilgi2.h"
 #include "Bbul.h"
-#include "FullTextSearch.h"
 #include "GecmisForm.h"
 #include "Hbilgi.h"
+#include "MetinAra.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
@@ -75,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(HBilgi1->ADOQuery1.state(), DataSetState::Browse); // no diseases: empty, open
 
         typeText(Giris1->Edit2, Password);
-        QStringList found;
+        QStringList found, textFound;
+        QString textCount, textShown;
         const LoginRun run = pressOk([&] {
             Menuler1->Bitkiler2->trigger(); // "Bitki Bul": the prefix search, Turkish-folded, on the server
             typeText(BBul1->Edit1, QStringLiteral("İ"));
@@ -90,12 +91,24 @@ private Q_SLOTS:
             typeText(BBilgi1->DBEdit4, QStringLiteral("Salvia officinalis"));
             QTest::mouseClick(BBilgi1->ToolButton5, Qt::LeftButton);
 
-            Menuler1->MetinAra1->trigger(); // no full-text search on the server yet: said, not crashed
+            // "Metinde Ara" on the server: the name just saved is found, and Enter shows its plant.
+            Menuler1->MetinAra1->trigger();
+            auto* metin = Menuler1->findChild<TMetinAra*>();
+            QVERIFY(metin && metin->isVisible());
+            typeText(metin->AramaKutusu, QStringLiteral("officinalis"));
+            textCount = metin->SonucSayisi->text();
+            for (const auto& h : metin->hits())
+                textFound << h.name + QLatin1Char('/') + h.snippet.bracketed();
+            BBilgi1->ADOQuery1.last();
+            QTest::keyClick(metin->Sonuclar, Qt::Key_Return);
+            textShown = BBilgi1->ADOQuery1.asString(QStringLiteral("GenelAdi"));
         });
         QVERIFY(run.menuRan);
         QCOMPARE(found, QStringList{QStringLiteral("İstanbul otu")});
-        QCOMPARE(dialogs.texts(),
-                 (QStringList{QStringLiteral("Kayıt Yapıldı!"), FullTextSearch::notOnServer() + '.'}));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Kayıt Yapıldı!")});
+        QCOMPARE(textFound, QStringList{QStringLiteral("Adaçayı/Salvia [officinalis]")});
+        QCOMPARE(textCount, QStringLiteral("1 sonuç."));
+        QCOMPARE(textShown, QStringLiteral("Adaçayı"));
         QCOMPARE(cat.value(QStringLiteral("Bitkiler"), sage, QStringLiteral("LatinceAdi")).toString(),
                  QStringLiteral("Salvia officinalis"));
         // The save is in the server's history, under the user who logged in.
