@@ -341,8 +341,7 @@ pg_result* PgBackend::afterBegin(const Prepared& p, int n, const char* const* va
     if (PQexitPipelineMode(c) != 1) { // answers still owed after a failed send: start afresh next time
         for (PGresult* r : got)
             PQclear(r);
-        close();
-        fail(nullptr, QString::fromLatin1(ReadBegin));
+        lost(serverWords(c)); // closes it, after naming the server in the message
     }
     PGresult* begin = got.empty() ? nullptr : got[0];
     PGresult* result = got.size() > 1 ? got[1] : nullptr;
