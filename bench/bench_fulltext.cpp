@@ -95,15 +95,19 @@ void prepare() {
 
 // ---- search --------------------------------------------------------------------------------------------
 
+// As the window searches: one searcher for the keystrokes, its statements kept prepared.
+void searchPages(benchmark::State& state, FullTextSearch& searcher, const QString& word) {
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = searcher.search(word, FullTextIndex::Catalogue::Plants, Limit).size();
+    state.counters["results"] = double(found);
+}
+
 void search(benchmark::State& state, const QString* word) {
     Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
     connection.open();
-    // As the window searches: one searcher for the keystrokes, its statements kept prepared.
     FullTextSearch searcher(connection.handle());
-    qsizetype found = 0;
-    for (auto _ : state)
-        found = searcher.search(*word, FullTextIndex::Catalogue::Plants, Limit).size();
-    state.counters["results"] = double(found);
+    searchPages(state, searcher, *word);
 }
 
 void count(benchmark::State& state, const QString* word) {
@@ -204,10 +208,7 @@ void serverSearch(benchmark::State& state, const QString* word) {
     backend->open();
     connection.open(std::move(backend));
     FullTextSearch searcher(connection.backend());
-    qsizetype found = 0;
-    for (auto _ : state)
-        found = searcher.search(*word, FullTextIndex::Catalogue::Plants, Limit).size();
-    state.counters["results"] = double(found);
+    searchPages(state, searcher, *word);
 }
 
 // The raw query a developer would write for the same page through libpq: the same tsquery, each plant
