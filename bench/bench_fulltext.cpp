@@ -179,7 +179,18 @@ void likeScan(benchmark::State& state, const QString* word) {
 
 QString serverCatalogue; // conninfo of the pushed catalogue; empty: no server programs
 
+// Pushing a catalogue with memos takes about a minute per 100,000 plants: larger ones only when asked
+// (KELVORA_BENCH_SERVER=1; =0 leaves the server out at any size).
+bool serverCases() {
+    const QByteArray asked = qgetenv("KELVORA_BENCH_SERVER");
+    return asked.isEmpty() ? plantCount() <= 100'000 : asked != "0";
+}
+
 void pushToServer() {
+    if (!serverCases()) {
+        std::fprintf(stderr, "No server cases at this size (KELVORA_BENCH_SERVER=1 to push it)\n");
+        return;
+    }
     if (!PgCluster::binariesPresent() || !PgCluster::shared().ok()) {
         std::fprintf(stderr, "No server cases: %s\n",
                      PgCluster::binariesPresent() ? qPrintable(PgCluster::shared().error())
