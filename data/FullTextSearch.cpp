@@ -11,6 +11,7 @@
 #include <vector>
 
 using RecordValues::quoted;
+using Hit = FullTextIndex::Hit;
 
 namespace {
 // One read transaction over a search's statements, unless the caller already holds one.
@@ -170,7 +171,6 @@ FullTextSearch::~FullTextSearch() = default;
 
 QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextIndex::Catalogue catalogue,
                                                  int limit, int rankedMatches, int rankedNames) {
-    using Hit = FullTextIndex::Hit;
     if (server_) {
         QList<Hit> hits = server_->search(typed, catalogue, limit, rankedMatches, rankedNames);
         matchesSeen_ = server_->matchesSeen();
@@ -222,9 +222,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         const bool narrowed = !fewNames.isEmpty() && (bounds + typed).startsWith(fewNames);
         if (!narrowed)
             walkNames();
-        if (namedCount > std::max(rankedNames, rankedMatches) && namedFirst.size() == size_t(limit)) {
-            for (qint64 id : namedFirst)
-                hits.append({t, id, {}, UnrankedName, {}});
+        if (pageFromNames(namedCount, namedFirst.size(), limit, rankedMatches, rankedNames)) {
+            appendUnranked(t, namedFirst, hits);
             matchesSeen_ += namedCount;
             sawAll_ = false;
             fewNames.clear();
@@ -261,8 +260,7 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         if (namedCount < 0)
             walkNames();
         if (namedCount > rankedNames) {
-            for (qint64 id : namedFirst)
-                hits.append({t, id, {}, UnrankedName, {}});
+            appendUnranked(t, namedFirst, hits);
         } else {
             SqliteStatement& names = statement(
                 QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
@@ -272,16 +270,9 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
             while (names.step())
                 hits.append({t, names.columnInt(0), {}, names.column(1, false).toDouble(), {}});
         }
-        std::unordered_set<qint64> named;
-        for (qsizetype i = before; i < hits.size(); ++i)
-            named.insert(hits[i].id);
-        for (qint64 id : first)
-            if (hits.size() - before < limit && !named.count(id))
-                hits.append({t, id, {}, 0.0, {}}); // after every ranked one (bm25 < 0)
+        appendOthers(t, first, before, limit, hits);
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
-    if (hits.size() > limit)
-        hits.resize(limit);
+    order(hits, limit);
     // Names and snippets for the shown results only, from the records themselves (not the folded index).
     for (const TableDef* t : tables) {
         const QStringList fields = FullTextIndex::textFields(*t);
@@ -301,17 +292,52 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
                 continue;
             }
             texts.clear();
-            // Only the fields whose rows hold a word can show it: the others are not scanned.
-            for (int i = 0; i < fields.size(); ++i)
-                texts << (i == 0 || h.slots >> FullTextIndex::slotOf(*t, i) & 1
-                              ? read.column(i, true).toString()
-                              : QString());
-            h.name = texts.value(0);
-            h.snippet = query.snippet(texts, int(t->searchFields.size()));
+            for (int i = 0; i < fields.size(); ++i) // a field it does not show is not even decoded
+                texts << (shows(*t, h, i) ? read.column(i, true).toString() : QString());
+            describe(query, *t, h, texts);
         }
     }
     hits.removeIf([](const Hit& h) { return h.table == nullptr; });
     return hits;
+}
+
+bool FullTextSearch::pageFromNames(qint64 namedCount, size_t shown, int limit, int rankedMatches,
+                                   int rankedNames) {
+    return namedCount > std::max(rankedNames, rankedMatches) && shown == size_t(limit);
+}
+
+void FullTextSearch::appendUnranked(const TableDef* table, const std::vector<qint64>& ids, QList<Hit>& hits) {
+    for (qint64 id : ids)
+        hits.append({table, id, {}, UnrankedName, {}});
+}
+
+void FullTextSearch::appendOthers(const TableDef* table, const std::vector<qint64>& first, qsizetype before,
+                                  int limit, QList<Hit>& hits) {
+    std::unordered_set<qint64> named;
+    for (qsizetype i = before; i < hits.size(); ++i)
+        named.insert(hits[i].id);
+    for (qint64 id : first)
+        if (hits.size() - before < limit && !named.count(id))
+            hits.append({table, id, {}, 0.0, {}}); // after every ranked one (bm25 < 0) and every named one
+}
+
+void FullTextSearch::order(QList<Hit>& hits, int limit) {
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
+    if (hits.size() > limit)
+        hits.resize(limit);
+}
+
+bool FullTextSearch::shows(const TableDef& table, const Hit& hit, int field) {
+    return field == 0 || hit.slots >> FullTextIndex::slotOf(table, field) & 1;
+}
+
+void FullTextSearch::describe(const FullTextQuery& query, const TableDef& table, Hit& hit,
+                              QStringList& texts) {
+    for (int i = 0; i < texts.size(); ++i)
+        if (!shows(table, hit, i))
+            texts[i].clear();
+    hit.name = texts.value(0);
+    hit.snippet = query.snippet(texts, int(table.searchFields.size()));
 }
 
 qint64 FullTextSearch::count(const QString& typed, FullTextIndex::Catalogue catalogue, qint64 cap) {

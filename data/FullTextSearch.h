@@ -46,6 +46,26 @@ public:
     // ranked one (bm25 is negative), before the records that hold the word elsewhere (0).
     static constexpr double UnrankedName = -1e-300;
 
+    // The rules of a page, the same on both engines (PgFullTextSearch takes them too).
+    // Whether the page of a text in namedCount names (shown: how many of them were kept) comes from the
+    // names alone: past both ranking bounds, with a page of them.
+    static bool pageFromNames(qint64 namedCount, size_t shown, int limit, int rankedMatches, int rankedNames);
+    // Appends the records, in the order given, unranked: after every ranked one.
+    static void appendUnranked(const TableDef* table, const std::vector<qint64>& ids,
+                               QList<FullTextIndex::Hit>& hits);
+    // After the named hits (from index before on): the first matches not among them, up to limit in all,
+    // after every ranked and named one.
+    static void appendOthers(const TableDef* table, const std::vector<qint64>& first, qsizetype before,
+                             int limit, QList<FullTextIndex::Hit>& hits);
+    // Best first, cut to limit.
+    static void order(QList<FullTextIndex::Hit>& hits, int limit);
+    // Whether field (textFields order) can show a word of the hit: a name, or a field whose row holds one.
+    static bool shows(const TableDef& table, const FullTextIndex::Hit& hit, int field);
+    // The hit's name and snippet from its record's texts (textFields order); the fields it does not show
+    // are left out of the snippet's scan.
+    static void describe(const FullTextQuery& query, const TableDef& table, FullTextIndex::Hit& hit,
+                         QStringList& texts);
+
 private:
     // copy: one more statement of the same text, for another word of the same search.
     SqliteStatement& statement(const QString& sql, int copy = 0);

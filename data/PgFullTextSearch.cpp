@@ -7,7 +7,6 @@
 #include "Schema.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 using Hit = FullTextIndex::Hit;
@@ -118,9 +117,8 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
             namedFirst.push_back(walk.columnInt(0));
             namedCount = walk.columnInt(1);
         }
-        if (namedCount > std::max(rankedNames, rankedMatches) && namedFirst.size() == size_t(limit)) {
-            for (qint64 id : namedFirst)
-                hits.append({t, id, {}, FullTextSearch::UnrankedName, {}});
+        if (FullTextSearch::pageFromNames(namedCount, namedFirst.size(), limit, rankedMatches, rankedNames)) {
+            FullTextSearch::appendUnranked(t, namedFirst, hits);
             matchesSeen_ += namedCount;
             sawAll_ = false;
             continue;
@@ -174,8 +172,7 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
         // the others after them in catalogue order; past rankedNames names, those too in catalogue order.
         const qsizetype before = hits.size();
         if (namedCount > rankedNames) {
-            for (qint64 id : namedFirst)
-                hits.append({t, id, {}, FullTextSearch::UnrankedName, {}});
+            FullTextSearch::appendUnranked(t, namedFirst, hits);
         } else if (namedCount > 0) {
             BackendStatement& names =
                 statement(QStringLiteral("SELECT rowid / %1, %2 FROM %3 WHERE %4 ORDER BY 2 DESC, 1 LIMIT ?2")
@@ -186,16 +183,9 @@ QList<Hit> PgFullTextSearch::search(const QString& typed, FullTextIndex::Catalog
             while (names.step())
                 hits.append({t, names.columnInt(0), {}, rankOf(names.column(1, false).toDouble()), {}});
         }
-        std::unordered_set<qint64> seen;
-        for (qsizetype i = before; i < hits.size(); ++i)
-            seen.insert(hits[i].id);
-        for (qint64 id : firstIds)
-            if (hits.size() - before < limit && !seen.count(id))
-                hits.append({t, id, {}, 0.0, {}});
+        FullTextSearch::appendOthers(t, firstIds, before, limit, hits);
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank < b.rank; });
-    if (hits.size() > limit)
-        hits.resize(limit);
+    FullTextSearch::order(hits, limit);
     for (const TableDef* t : tables)
         readTexts(query, *t, hits);
     hits.removeIf([](const Hit& h) { return h.table == nullptr; });
@@ -233,13 +223,7 @@ void PgFullTextSearch::readTexts(const FullTextQuery& query, const TableDef& t, 
             h.table = nullptr; // deleted since the index was read: dropped
             continue;
         }
-        // Only the fields whose rows hold a word can show it: the others are not scanned.
-        QStringList& record = it->second;
-        for (int i = 1; i < record.size(); ++i)
-            if (!(h.slots >> FullTextIndex::slotOf(t, i) & 1))
-                record[i].clear();
-        h.name = record.value(0);
-        h.snippet = query.snippet(record, int(t.searchFields.size()));
+        FullTextSearch::describe(query, t, h, it->second);
     }
 }
 
