@@ -56,6 +56,10 @@ public:
     quint64 serial() const { return serial_; }
 
     virtual std::unique_ptr<BackendStatement> prepare(const QString& sql) = 0;
+    // For a prepared statement whose best plan does not hang on its parameters' values (a range on one
+    // index, a short LIMIT): a server that would plan it anew at every run plans it once. An engine that
+    // plans at prepare ignores it.
+    virtual void planOnce(const QString& sql) { Q_UNUSED(sql) }
     virtual void exec(const QString& sql) = 0; // no parameters, results dropped
     // A table or field name as this engine's SQL must spell it.
     virtual QString quote(const QString& identifier) const = 0;

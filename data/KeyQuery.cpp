@@ -149,6 +149,77 @@ std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 
     return keys;
 }
 
+// On a server each statement is a round trip, so there the count, the largest Id, the first keys and the
+// first key's record come in one statement: a keystroke waits for one answer, as a bare range query does.
+qint64 KeyQuery::startWithPage(const QString& prefix, int limit, std::vector<Key>& keys,
+                               std::optional<QVariantList>& firstRecord) {
+    firstRecord.reset();
+    keys.clear();
+    if (backend_->engine() == Backend::Engine::Sqlite) { // no round trips to save
+        const qint64 count = start(prefix);
+        if (count > 0)
+            keys = page(true, nullptr, 0, limit);
+        return count;
+    }
+    from_ = TurkishText::searchKey(prefix);
+    to_ = TurkishText::prefixUpperBound(from_);
+    const bool kept = counts_ && (!prefixed() || ResultCounts::counted(from_));
+    const int keyColumns = prefixed() ? 2 : 1;
+    BackendStatement& s = hotStatement(kept ? OpenKept : OpenCounted, [&] {
+        const QString top = QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name));
+        // Every row this one statement sees has an Id up to the largest it sees: no bound on Id, which
+        // also leaves the server one plan whatever the prefix.
+        const QString rows = prefixed() ? QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3")
+                                              .arg(q(parsed_.table->searchTable()), q(parsed_.prefixField))
+                                        : QStringLiteral("FROM %1").arg(q(parsed_.table->name));
+        const QString count =
+            kept ? QStringLiteral("(SELECT Sayi FROM %1 WHERE Tablo = ?7 AND Alan = ?8 AND Onek = ?9)")
+                       .arg(q(ResultCounts::tableName()))
+                 : QStringLiteral("(SELECT count(*) %1)").arg(rows);
+        const QString f = q(parsed_.prefixField);
+        const QString order = prefixed() ? QStringLiteral("%1, Id").arg(f) : QStringLiteral("Id");
+        const QString keyList =
+            prefixed() ? QStringLiteral("%1 AS s, Id AS i").arg(f) : QStringLiteral("Id AS i");
+        // k.n numbers the keys in result order: only the first is joined to its row (the others look up
+        // NULL, which costs no read). With no key at all, one row still brings the count and the Id.
+        const QString sql =
+            QStringLiteral(
+                "SELECT h.top, h.cnt, %1, %2 FROM (SELECT %3 AS top, %4 AS cnt) h LEFT JOIN (SELECT "
+                "%5, row_number() OVER (ORDER BY %6) AS n %7 ORDER BY %6 LIMIT ?6) k ON true LEFT "
+                "JOIN %8 t ON t.Id = CASE WHEN k.n = 1 THEN k.i END ORDER BY k.n")
+                .arg(prefixed() ? QStringLiteral("k.s, k.i") : QStringLiteral("k.i"),
+                     RecordValues::columnList(*backend_, *checked_, QStringLiteral("t.")), top, count,
+                     keyList, order, rows, q(parsed_.table->name));
+        // Planning it costs the server more than running it, at every keystroke.
+        backend_->planOnce(sql);
+        return sql;
+    });
+    if (prefixed()) {
+        s.bindText(2, from_);
+        s.bindText(3, to_);
+    }
+    s.bindInt(6, limit);
+    if (kept) {
+        s.bindText(7, parsed_.table->name);
+        s.bindText(8, prefixed() ? parsed_.prefixField : QStringLiteral(""));
+        s.bindText(9, prefixed() ? from_ : QStringLiteral(""));
+    }
+    qint64 count = 0;
+    bound_ = 0;
+    while (s.step()) {
+        bound_ = s.columnInt(0);
+        count = s.columnInt(1);
+        if (s.column(2 + keyColumns - 1, false).isNull()) // no key: the result is empty
+            break;
+        keys.push_back(prefixed() ? Key{s.column(2, true).toString(), s.columnInt(3)}
+                                  : Key{{}, s.columnInt(2)});
+        if (keys.size() == 1 && !s.column(2 + keyColumns, false).isNull()) // the row's Id
+            firstRecord = RecordValues::read(s, *checked_, 2 + keyColumns);
+    }
+    s.reset();
+    return count;
+}
+
 bool KeyQuery::keyOf(qint64 id, Key& out) {
     BackendStatement& s = statement((prefixed() ? QStringLiteral("SELECT %1, Id ").arg(q(parsed_.prefixField))
                                                 : QStringLiteral("SELECT Id ")) +

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What a record set reads with: its query text understood once, and the statements that read the
@@ -39,6 +40,10 @@ public:
     // Up to limit keys in result order (reversed when !forward), after (before) from when given, skipping
     // skip keys first.
     std::vector<Key> page(bool forward, const Key* from, qint64 skip, int limit);
+    // start(prefix) and the first limit keys (none when the result is empty); on a server the first
+    // key's record comes along in the same statement: firstRecord is set only when it did.
+    qint64 startWithPage(const QString& prefix, int limit, std::vector<Key>& keys,
+                         std::optional<QVariantList>& firstRecord);
     // The key of the row id when the result holds it; false when it does not (deleted, or no longer
     // matching the prefix).
     bool keyOf(qint64 id, Key& out);
@@ -63,6 +68,8 @@ private:
         PageBackward,
         PageForwardFrom,
         PageBackwardFrom,
+        OpenKept,
+        OpenCounted,
         HotKinds
     };
     template <class Build> BackendStatement& hotStatement(Hot kind, const Build& build);

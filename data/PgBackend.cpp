@@ -167,6 +167,7 @@ void PgBackend::open() {
 void PgBackend::close() {
     inTransaction_ = false;
     beginPending_ = false;
+    commitOwed_ = false;
     const bool had = conn_ != nullptr;
     if (conn_)
         PQfinish(conn_);
@@ -193,6 +194,7 @@ QString PgBackend::serverName() const {
 }
 
 pg_conn* PgBackend::connection() {
+    settle();
     if (lostConnection_)
         // The transaction under way died with the connection: what follows must not run outside it.
         throw DatabaseError(
@@ -276,6 +278,7 @@ const PgBackend::Prepared& PgBackend::prepared(const QString& sql) {
         if (PQftype(r, i) == ByteaOid)
             p.binaryResult = true;
     PQclear(r);
+    p.planOnce = planOnce_.contains(sql);
     return *prepared_.insert(sql, p);
 }
 
@@ -295,9 +298,10 @@ pg_result* PgBackend::run(const QString& sql, const QList<QVariant>& params, boo
         lengths[size_t(i)] = static_cast<int>(storage[size_t(i)].size());
         formats[size_t(i)] = p.paramTypes[i] == ByteaOid ? 1 : 0;
     }
-    PGresult* r = beginPending_ ? afterBegin(p, n, values.data(), lengths.data(), formats.data())
-                                : PQexecPrepared(connection(), p.name.constData(), n, values.data(),
-                                                 lengths.data(), formats.data(), p.binaryResult ? 1 : 0);
+    PGresult* r = beginPending_ || p.planOnce
+                      ? pipelined(p, n, values.data(), lengths.data(), formats.data())
+                      : PQexecPrepared(connection(), p.name.constData(), n, values.data(), lengths.data(),
+                                       formats.data(), p.binaryResult ? 1 : 0);
     const ExecStatusType s = PQresultStatus(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
         fail(r, {});
@@ -307,21 +311,34 @@ pg_result* PgBackend::run(const QString& sql, const QList<QVariant>& params, boo
 }
 
 // A keystroke on a server catalogue is a read of a few statements: sending its BEGIN on its own cost one
-// round trip of the five.
-pg_result* PgBackend::afterBegin(const Prepared& p, int n, const char* const* values, const int* lengths,
-                                 const int* formats) {
-    beginPending_ = false;
+// round trip of the five. A statement planned once is run between SET and RESET of the plan mode: should
+// it fail, the pipeline's transaction (or the read's) takes the SET back with it.
+pg_result* PgBackend::pipelined(const Prepared& p, int n, const char* const* values, const int* lengths,
+                                const int* formats) {
+    const bool begin = std::exchange(beginPending_, false);
     PGconn* c = connection();
+    const auto send = [c](const char* sql) {
+        return PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
     if (PQenterPipelineMode(c) != 1) {
-        simple(ReadBegin);
+        if (begin)
+            simple(ReadBegin);
         return PQexecPrepared(c, p.name.constData(), n, values, lengths, formats, p.binaryResult ? 1 : 0);
     }
-    const bool sent = PQsendQueryParams(c, ReadBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                      PQsendQueryPrepared(c, p.name.constData(), n, values, lengths, formats,
-                                          p.binaryResult ? 1 : 0) == 1 &&
-                      PQpipelineSync(c) == 1;
-    // In order: BEGIN's result, the statement's (or "aborted" after a failed BEGIN), each followed by a
-    // null, then the sync.
+    std::vector<const char*> before;
+    if (begin)
+        before.push_back(ReadBegin);
+    if (p.planOnce)
+        before.push_back("SET plan_cache_mode = force_generic_plan");
+    bool sent = true;
+    for (const char* sql : before)
+        sent = sent && send(sql);
+    sent = sent &&
+           PQsendQueryPrepared(c, p.name.constData(), n, values, lengths, formats, p.binaryResult ? 1 : 0) ==
+               1 &&
+           (!p.planOnce || send("RESET plan_cache_mode")) && PQpipelineSync(c) == 1;
+    // In order: each command's result (or "aborted" after a failed one), each followed by a null, then the
+    // sync.
     std::vector<PGresult*> got;
     for (int nulls = 0; sent && nulls < 3;) {
         PGresult* r = PQgetResult(c);
@@ -343,18 +360,30 @@ pg_result* PgBackend::afterBegin(const Prepared& p, int n, const char* const* va
             PQclear(r);
         lost(serverWords(c)); // closes it, after naming the server in the message
     }
-    PGresult* begin = got.empty() ? nullptr : got[0];
-    PGresult* result = got.size() > 1 ? got[1] : nullptr;
-    for (size_t i = 2; i < got.size(); ++i)
+    const size_t mine = before.size();
+    PGresult* result = got.size() > mine ? got[mine] : nullptr;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (i == mine)
+            continue;
+        if (i < mine && PQresultStatus(got[i]) != PGRES_COMMAND_OK) {
+            PQclear(result);
+            for (size_t j = i + 1; j < got.size(); ++j)
+                if (j != mine)
+                    PQclear(got[j]);
+            fail(got[i], QString::fromLatin1(before[i]));
+        }
         PQclear(got[i]);
-    if (!begin || PQresultStatus(begin) != PGRES_COMMAND_OK) {
-        PQclear(result);
-        fail(begin, QString::fromLatin1(ReadBegin));
     }
-    PQclear(begin);
     if (!result)
         fail(nullptr, {});
     return result;
+}
+
+void PgBackend::planOnce(const QString& sql) {
+    const QString server = translate(sql);
+    planOnce_.insert(server);
+    if (auto it = prepared_.find(server); it != prepared_.end())
+        it->planOnce = true;
 }
 
 std::unique_ptr<BackendStatement> PgBackend::prepare(const QString& sql) {
@@ -400,6 +429,7 @@ void PgBackend::commit() {
 }
 
 void PgBackend::rollback() noexcept {
+    settle();
     beginPending_ = false;
     lostConnection_ = false;
     inTransaction_ = false;
@@ -413,6 +443,8 @@ void PgBackend::rollback() noexcept {
 bool PgBackend::inTransaction() const {
     if (beginPending_)
         return true;
+    if (commitOwed_) // the read's COMMIT is on its way: nothing that follows runs inside it
+        return false;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
         return lostConnection_;
     return PQtransactionStatus(conn_) != PQTRANS_IDLE;
@@ -433,9 +465,22 @@ void PgBackend::endRead() noexcept {
     }
     if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE)
         return;
-    PQclear(PQexec(conn_, "COMMIT"));
-    if (PQstatus(conn_) == CONNECTION_BAD)
+    // A read-only COMMIT cannot fail but with the connection, which the next statement finds anyway: its
+    // answer is read then, so a keystroke does not wait for it (one round trip of four).
+    if (PQsendQuery(conn_, "COMMIT") == 1)
+        commitOwed_ = true;
+    else
         close();
+}
+
+void PgBackend::settle() noexcept {
+    if (!commitOwed_)
+        return;
+    commitOwed_ = false;
+    while (PGresult* r = PQgetResult(conn_))
+        PQclear(r);
+    if (PQstatus(conn_) == CONNECTION_BAD || PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        close(); // the next statement connects again
 }
 
 QStringList PgBackend::columns(const QString& table) {
@@ -531,10 +576,13 @@ QList<BackendChange> PgBackend::takeChanges() {
     if (conn_ && !inTransaction_) {
         // Reads what has come on the socket without waiting; a connection that ended meanwhile (server
         // restarted) is closed here, and the next action connects again.
-        if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD)
+        if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD) {
             dropLost();
-        else
+        } else {
+            if (commitOwed_ && !PQisBusy(conn_))
+                settle();          // its answer came: the socket is read up to the notices
             collectNotices(false); // being taken now: not announced again
+        }
     }
     return std::exchange(changes_, {});
 }

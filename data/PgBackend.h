@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -44,6 +45,8 @@ public:
 
     Engine engine() const override { return Engine::Postgres; }
     std::unique_ptr<BackendStatement> prepare(const QString& sql) override;
+    // Runs sql under plan_cache_mode = force_generic_plan, set and reset in the same round trip.
+    void planOnce(const QString& sql) override;
     void exec(const QString& sql) override;
     QString quote(const QString& identifier) const override;
 
@@ -79,13 +82,15 @@ private:
         QByteArray name;
         QList<unsigned> paramTypes;
         bool binaryResult = false;
+        bool planOnce = false;
     };
     const Prepared& prepared(const QString& sql);
     pg_conn* connection(); // connects again after a loss
     void simple(const char* sql);
-    // The prepared statement p after the read's BEGIN, both sent at once (libpq's pipeline mode).
-    pg_result* afterBegin(const Prepared& p, int n, const char* const* values, const int* lengths,
-                          const int* formats);
+    // The prepared statement p with what goes before and after it in the same round trip (libpq's
+    // pipeline mode): the read's BEGIN when pending, the plan setting when p is planned once.
+    pg_result* pipelined(const Prepared& p, int n, const char* const* values, const int* lengths,
+                         const int* formats);
     [[noreturn]] void fail(pg_result* result, const QString& what);
     [[noreturn]] void lost(const QString& details);
     pg_conn* connect(const QString& password);
@@ -93,15 +98,18 @@ private:
     void listen();
     void collectNotices(bool announce = true); // what libpq read along with the last answer
     void dropLost() noexcept;
+    void settle() noexcept; // reads the answer of a COMMIT sent without waiting
 
     QString conninfo_;
     QString password_; // from the prompt only; never logged or shown
     pg_conn* conn_ = nullptr;
     QHash<QString, Prepared> prepared_;
+    QSet<QString> planOnce_; // kept across reconnects, when prepared_ starts again
     int nextName_ = 0;
     bool inTransaction_ = false;  // as of the last statement that succeeded
     bool lostConnection_ = false; // lost inside a transaction, not yet rolled back
     bool beginPending_ = false;   // a read began: its BEGIN goes out with its first statement
+    bool commitOwed_ = false;     // a read's COMMIT was sent; its answer is read before the next statement
     std::function<void()> news_;
     bool watching_ = false;
     bool noticesChecked_ = false; // the catalogue's notice triggers were looked for once

@@ -81,8 +81,9 @@ void RecordSet::open() {
     {
         ReadSnapshot snapshot(connection_);
         try {
-            keys_.open(*query_, params_.value(0).toString());
-            first = readRecord(keys_.empty() ? -1 : 0);
+            std::optional<QVariantList> read;
+            keys_.open(*query_, params_.value(0).toString(), &read);
+            first = read ? std::move(*read) : readRecord(keys_.empty() ? -1 : 0);
         } catch (...) {
             keys_.clear();
             throw;

@@ -11,10 +11,10 @@ QString RecordValues::quoted(const QString& name) {
            QLatin1Char('"');
 }
 
-QString RecordValues::columnList(const Backend& backend, const TableDef& table) {
+QString RecordValues::columnList(const Backend& backend, const TableDef& table, const QString& qualifier) {
     QStringList cols;
     for (const auto& f : table.fields)
-        cols << backend.quote(f.name);
+        cols << qualifier + backend.quote(f.name);
     return cols.join(QLatin1Char(','));
 }
 

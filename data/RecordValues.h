@@ -13,8 +13,9 @@ struct TableDef;
 namespace RecordValues {
 // A name as SQLite spells it (SqliteBackend::quote, and the SQL only SQLite runs).
 QString quoted(const QString& name);
-// The declared fields as a select list ("Id","GenelAdi",...), quoted for backend.
-QString columnList(const Backend& backend, const TableDef& table);
+// The declared fields as a select list ("Id","GenelAdi",...), quoted for backend, each after qualifier
+// ("t.") when given.
+QString columnList(const Backend& backend, const TableDef& table, const QString& qualifier = {});
 // One record from the current row of s, starting at column first.
 QVariantList read(const BackendStatement& s, const TableDef& table, int first = 0);
 // True when a and b hold the same value (NULL differs from an empty text).

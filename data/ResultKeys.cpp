@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <optional>
 
-void ResultKeys::open(KeyQuery& query, const QString& prefix) {
-    const qint64 counted = query.start(prefix);
+void ResultKeys::open(KeyQuery& query, const QString& prefix, std::optional<QVariantList>* firstRecord) {
     std::vector<KeyQuery::Key> firstPage;
-    if (counted > 0)
-        firstPage = query.page(true, nullptr, 0, FirstPage);
+    qint64 counted = 0;
+    if (firstRecord) {
+        counted = query.startWithPage(prefix, FirstPage, firstPage, *firstRecord);
+    } else {
+        counted = query.start(prefix);
+        if (counted > 0)
+            firstPage = query.page(true, nullptr, 0, FirstPage);
+    }
     query_ = &query;
     prefix_ = prefix;
     counted_ = counted;

@@ -15,7 +15,8 @@ public:
     static constexpr int MaxWindow = 16 * Page;
 
     // Fixes the result of query (prepared) for prefix and reads its first page.
-    void open(KeyQuery& query, const QString& prefix);
+    // firstRecord: the first key's record, when the query read it along (KeyQuery::startWithPage).
+    void open(KeyQuery& query, const QString& prefix, std::optional<QVariantList>* firstRecord = nullptr);
     void clear();
     // Fixes the result again, for the rows other programs added or deleted since: returns where the row
     // that stood at index stands now, with present false when it left the result (then the position of

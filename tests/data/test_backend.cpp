@@ -216,12 +216,34 @@ private Q_SLOTS:
         auto f = openEngine(engine);
         Backend& b = f->backend();
         RecordWriter writer(b, plants());
-        for (const QString& n : Seed)
-            writer.insert(plant(n));
+        for (const QString& n : Seed) {
+            QVariantList p = plant(n);
+            p[field(QStringLiteral("Resim"))] = QByteArray("\x89PNG\0\xff ") + n.toUtf8(); // bytes, NUL too
+            p[field(QStringLiteral("Tarih"))] = QStringLiteral("2024-01-31 09:05:00");
+            writer.insert(p);
+        }
 
         KeyQuery query;
         QVERIFY2(query.understand(text), qPrintable(query.error()));
         query.prepare(b);
+        // The open in one go (one statement on a server, where the first key's record comes along): the
+        // same count and first keys as apart, and that record as read on its own, picture bytes and all.
+        std::vector<KeyQuery::Key> opened;
+        std::optional<QVariantList> first;
+        QCOMPARE(query.startWithPage(prefix, 2, opened, first), qint64(expected.size()));
+        const auto firstKeys = query.page(true, nullptr, 0, 2);
+        QCOMPARE(opened.size(), firstKeys.size());
+        for (size_t i = 0; i < opened.size(); ++i) {
+            QCOMPARE(opened[i].id, firstKeys[i].id);
+            QCOMPARE(opened[i].sort, firstKeys[i].sort);
+        }
+        QCOMPARE(first.has_value(), engine == QLatin1String("postgres") && !expected.isEmpty());
+        if (first) {
+            QVariantList alone;
+            QVERIFY(query.readRecord(firstKeys[0].id, alone));
+            QCOMPARE(*first, alone);
+            QCOMPARE(name(*first), expected.value(0));
+        }
         QCOMPARE(query.start(prefix), qint64(expected.size()));
         QCOMPARE(walk(query, true, 2), expected);
         QStringList backwards = expected;
@@ -463,6 +485,26 @@ private Q_SLOTS:
         QCOMPARE(query.start(QString()), qint64(1));
         b.endRead();
         QCOMPARE(query.start(QString()), qint64(2));
+
+        // Right after a read ends (on the server its COMMIT is still on the way), a write is not inside
+        // it, and the next read starts a snapshot of its own.
+        QVERIFY(b.beginRead());
+        QCOMPARE(query.start(QString()), qint64(2));
+        b.endRead();
+        elsewhere.insert(plant(QStringLiteral("Biberiye")));
+        {
+            WriteTransaction t(b);
+            const auto drop =
+                b.prepare(QStringLiteral("DELETE FROM %1 WHERE Id = ?1").arg(b.quote(plants().name)));
+            drop->bindInt(1, id);
+            drop->run();
+            t.commit();
+        }
+        QVERIFY(!b.inTransaction());
+        QVERIFY(b.beginRead());
+        QCOMPARE(query.start(QString()), qint64(2));
+        QVERIFY(!query.readRecord(id, now));
+        b.endRead();
     }
 };
 
