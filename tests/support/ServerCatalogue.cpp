@@ -1,6 +1,7 @@
 #include "ServerCatalogue.h"
 
 #include "DatabaseError.h"
+#include "History.h"
 #include "PasswordHash.h"
 #include "PgBackend.h"
 #include "PgCluster.h"
@@ -47,13 +48,34 @@ QString ServerCatalogue::database() const {
 qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) {
     const TableDef& t = *Schema::table(table);
     QVariantList record;
-    for (const FieldDef& f : t.fields)
-        record << values.value(f.name);
-    return RecordWriter(*backend_, t).insert(record).value(0).toLongLong();
+    for (const FieldDef& f : t.fields) {
+        const QVariant v = values.value(f.name);
+        // A null text is NULL, as TestCatalogue stores it.
+        record << (v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant() : v);
+    }
+    const qint64 id = RecordWriter(*backend_, t).insert(record).value(0).toLongLong();
+    if (History::covers(t)) {
+        // Written by another program: not this session's to undo.
+        const auto q = [this](const char* name) { return backend_->quote(QString::fromLatin1(name)); };
+        auto s = backend_->prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = (SELECT max(%3) FROM %1 "
+                                                  "WHERE %4 = ?2 AND %5 = ?3)")
+                                       .arg(q("Gecmis"), q("Oturum"), q("Id"), q("Tablo"), q("KayitId")));
+        s->bindText(1, QStringLiteral("ServerCatalogue"));
+        s->bindText(2, t.name);
+        s->bindInt(3, id);
+        s->run();
+    }
+    return id;
 }
 
-qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi) {
-    return insert(Schema::plants().name,
+qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi, const QString& yerelAdi) {
+    return insert(Schema::plants().name, {{QStringLiteral("GenelAdi"), genelAdi},
+                                          {QStringLiteral("LatinceAdi"), latinceAdi},
+                                          {QStringLiteral("YerelAdi"), yerelAdi}});
+}
+
+qint64 ServerCatalogue::disease(const QString& genelAdi, const QString& latinceAdi) {
+    return insert(Schema::diseases().name,
                   {{QStringLiteral("GenelAdi"), genelAdi}, {QStringLiteral("LatinceAdi"), latinceAdi}});
 }
 
