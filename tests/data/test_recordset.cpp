@@ -1,5 +1,5 @@
-// Record set behaviour on a real SQLite file: after-events and states, pending changes, numbering,
-// errors and the closed state.
+// Record set behaviour on a real catalogue (DATA.tnv; the server on the server run): after-events and
+// states, pending changes, numbering, errors and the closed state.
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "EngineCatalogue.h"

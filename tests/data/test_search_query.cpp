@@ -20,7 +20,8 @@ namespace {
 const QString PlantSearch = QStringLiteral("Select * From Bitkiler Where %1 Like ? || '%'");
 const QString DiseaseSearch = QStringLiteral("SELECT * FROM Hastalik Where %1 Like ? || '%'");
 
-// A catalogue on disk, a connection to it and the plant record set, as the plant index holds them.
+// A catalogue (DATA.tnv, or the server's on the server run), a connection to it and the plant record set,
+// as the plant index holds them.
 struct Fixture {
     EngineCatalogue catalogue{false};
     std::unique_ptr<Connection> connection;
