@@ -78,6 +78,26 @@ private Q_SLOTS:
         Forms::destroy();
     }
 
+    // Without any of its three tables the database is no catalogue: the same boxes as without a catalogue,
+    // saying so, and nothing is made on its behalf.
+    void noneOfTheTablesIsNoCatalogue() {
+        ScriptedDialogs dialogs;
+        EngineCatalogue cat;
+        for (const char* table : {"Bitkiler", "Hastalik", "Kullanici"})
+            cat.exec(QStringLiteral("DROP TABLE %1%2")
+                         .arg(QLatin1String(table),
+                              EngineCatalogue::onServer() ? QStringLiteral(" CASCADE") : QString()));
+        Forms::create();
+        QCOMPARE(dialogs.shown.size(), 4);
+        for (const auto& m : dialogs.shown)
+            QVERIFY2(
+                m.text.contains(QStringLiteral("Kullanici, Hastalik ve Bitkiler tablolarının hiçbiri yok")),
+                qPrintable(m.text));
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Closed);
+        QVERIFY(!cat.backend().hasTable(QStringLiteral("Kullanici")));
+        Forms::destroy();
+    }
+
     void theWindowsShareOneConnection() {
         ScriptedDialogs dialogs;
         EngineCatalogue cat;
