@@ -104,6 +104,7 @@ private Q_SLOTS:
         Forms::create();
         QCOMPARE(&HBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
         QCOMPARE(&BBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
+        QCOMPARE(Giris1->ADOConnection1.onServer(), EngineCatalogue::onServer()); // the run's engine
         QVERIFY(dialogs.shown.isEmpty());
         Forms::destroy();
     }
