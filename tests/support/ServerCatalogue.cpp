@@ -13,17 +13,43 @@
 #include <QDir>
 #include <QRegularExpression>
 
+namespace {
+QString databaseOf(const QString& conninfo) {
+    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
+    return name.match(conninfo).captured(1);
+}
+
+// An empty catalogue made once in this program and copied for every fixture: a copy takes a third less
+// time than making the tables, functions and triggers anew. Empty until made; throws DatabaseError.
+const QString& emptyCatalogue(PgCluster& cluster) {
+    static QString made;
+    if (!made.isEmpty())
+        return made;
+    const QString conninfo = cluster.freshDatabase();
+    if (conninfo.isEmpty())
+        throw DatabaseError(cluster.error());
+    {
+        PgBackend b(conninfo);
+        b.open();
+        PgSchema::create(b);
+    } // no session may stay on a database being copied
+    made = databaseOf(conninfo);
+    return made;
+}
+} // namespace
+
 ServerCatalogue::ServerCatalogue(bool enter) {
     PgCluster& cluster = PgCluster::shared();
-    conninfo_ = cluster.ok() ? cluster.freshDatabase() : QString();
-    if (conninfo_.isEmpty()) {
+    if (!cluster.ok()) {
         error_ = cluster.error();
         return;
     }
     try {
+        conninfo_ = cluster.freshDatabase(emptyCatalogue(cluster));
+        if (conninfo_.isEmpty())
+            throw DatabaseError(cluster.error());
         backend_ = std::make_unique<PgBackend>(conninfo_);
         backend_->open();
-        PgSchema::create(*backend_);
         ServerSettings::write(dir_.path(), conninfo_);
     } catch (const DatabaseError& e) {
         error_ = e.message() + QLatin1Char(' ') + e.details();
@@ -41,8 +67,7 @@ ServerCatalogue::~ServerCatalogue() {
 }
 
 QString ServerCatalogue::database() const {
-    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
-    return name.match(conninfo_).captured(1);
+    return databaseOf(conninfo_);
 }
 
 qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) {
