@@ -6,8 +6,8 @@
 #include "History.h"
 #include "PgBackend.h"
 #include "PgFullTextIndex.h"
-#include "PgSchema.h"
 #include "ResultCounts.h"
+#include "Schema.h"
 #include "SearchKeyFormat.h"
 #include "ServerSettings.h"
 #include "SqliteBackend.h"
@@ -234,12 +234,17 @@ void Connection::openServer(const QString& folder) {
                                                       QLatin1String(ServerSettings::FileName)))),
                             e.details());
     }
-    if (!PgSchema::isCatalogue(*server))
+    // As with DATA.tnv, one of the tables makes a catalogue: a missing one fails only the windows on it.
+    bool anyTable = false;
+    for (const TableDef* t : Schema::tables())
+        anyTable = anyTable || server->hasTable(t->name);
+    if (!anyTable)
         throw DatabaseError(
-            QStringLiteral("%1 sunucusundaki veritabanı bir Kelvora kataloğu değil (Kullanici, Hastalik ve "
-                           "Bitkiler tabloları yok); hiçbir şey yazılmadı. Sunucu.ini dosyasındaki "
-                           "bağlantının doğru veritabanını gösterdiğini denetleyin ya da kataloğu "
-                           "\"kelvora-db init --server\" veya \"kelvora-db push\" ile oluşturun")
+            QStringLiteral(
+                "%1 sunucusundaki veritabanı bir Kelvora kataloğu değil (Kullanici, Hastalik ve "
+                "Bitkiler tablolarının hiçbiri yok); hiçbir şey yazılmadı. Sunucu.ini dosyasındaki "
+                "bağlantının doğru veritabanını gösterdiğini denetleyin ya da kataloğu "
+                "\"kelvora-db init --server\" veya \"kelvora-db push\" ile oluşturun")
                 .arg(server->serverName()));
     try {
         PgFullTextIndex::ensure(*server);

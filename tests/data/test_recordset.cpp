@@ -1,11 +1,10 @@
-// Record set behaviour on a real SQLite file: after-events and states, pending changes, numbering,
-// errors and the closed state.
+// Record set behaviour on a real catalogue (DATA.tnv; the server on the server run): after-events and
+// states, pending changes, numbering, errors and the closed state.
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "EngineCatalogue.h"
 #include "RecordSet.h"
-#include "TestCatalogue.h"
 
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -65,7 +64,7 @@ QString stateName(DataSetState s) {
 class TestRecordSet : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestCatalogue> cat;
+    std::unique_ptr<EngineCatalogue> cat;
     std::unique_ptr<Connection> conn;
     std::unique_ptr<RecordSet> rs;
     QStringList events;
@@ -73,7 +72,7 @@ class TestRecordSet : public QObject {
     void make(int plants) {
         rs.reset();
         conn.reset();
-        cat = std::make_unique<TestCatalogue>();
+        cat = std::make_unique<EngineCatalogue>();
         for (int i = 1; i <= plants; ++i)
             cat->plant(QStringLiteral("Bitki %1").arg(i));
         conn = std::make_unique<Connection>();
@@ -88,6 +87,7 @@ class TestRecordSet : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void cleanup() {
         rs.reset();
         conn.reset();
@@ -335,9 +335,16 @@ private Q_SLOTS:
 
     void failedSaveStopsTheMove() {
         make(3);
-        QSqlQuery q(cat->db());
-        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER no_save BEFORE UPDATE ON Bitkiler WHEN new.Notlar = "
-                                      "'boom' BEGIN SELECT RAISE(ABORT, 'kaydedilemedi'); END")));
+        // The engine refuses the save (each engine's own trigger language).
+        if (EngineCatalogue::onServer())
+            cat->exec(
+                QStringLiteral("CREATE FUNCTION no_save() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+                               "new.Notlar = 'boom' THEN RAISE EXCEPTION 'kaydedilemedi'; END IF; RETURN "
+                               "new; END $$; CREATE TRIGGER no_save BEFORE UPDATE ON Bitkiler FOR EACH "
+                               "ROW EXECUTE FUNCTION no_save()"));
+        else
+            cat->exec(QStringLiteral("CREATE TRIGGER no_save BEFORE UPDATE ON Bitkiler WHEN new.Notlar = "
+                                     "'boom' BEGIN SELECT RAISE(ABORT, 'kaydedilemedi'); END"));
         run(*rs, QStringLiteral("open edit"));
         rs->setValue(QStringLiteral("Notlar"), QStringLiteral("boom"));
         events.clear();
@@ -445,8 +452,8 @@ private Q_SLOTS:
 
     void gridReadsShortFieldsOnly() {
         make(200);
-        QSqlQuery q(cat->db());
-        QVERIFY(q.exec(QStringLiteral("UPDATE Bitkiler SET Faydalari = 'uzun metin', Resim = x'0102'")));
+        cat->exec(QStringLiteral("UPDATE Bitkiler SET Faydalari = ?1, Resim = ?2"),
+                  {QStringLiteral("uzun metin"), QByteArray("\x01\x02", 2)});
         rs->open();
         QCOMPARE(rs->rowValue(150, QStringLiteral("GenelAdi")).toString(), QStringLiteral("Bitki 151"));
         QVERIFY(!rs->rowValue(150, QStringLiteral("Faydalari")).isValid());
@@ -477,8 +484,7 @@ private Q_SLOTS:
             RecordSet::ReadBatch batch(*rs);
             rs->next();
             // Another writer is not held up by the batch's read snapshot.
-            QSqlQuery q(cat->db());
-            QVERIFY(q.exec(QStringLiteral("UPDATE Bitkiler SET Notlar = 'başka' WHERE Id = 3")));
+            cat->exec(QStringLiteral("UPDATE Bitkiler SET Notlar = 'başka' WHERE Id = 3"));
             rs->edit();
             rs->setValue(QStringLiteral("GenelAdi"), QStringLiteral("Toplu okumada kaydedildi"));
             rs->post();
@@ -498,8 +504,9 @@ private Q_SLOTS:
 
     void missingTableFailsTheOpen() {
         make(1);
-        QSqlQuery q(cat->db());
-        QVERIFY(q.exec(QStringLiteral("DROP TABLE Bitkiler")));
+        // On the server the plants' search keys refer to the table: the reference goes with it.
+        cat->exec(EngineCatalogue::onServer() ? QStringLiteral("DROP TABLE Bitkiler CASCADE")
+                                              : QStringLiteral("DROP TABLE Bitkiler"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, rs->open());
         QCOMPARE(rs->state(), DataSetState::Closed);
     }

@@ -4,6 +4,7 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "EngineCatalogue.h"
 #include "RecordSet.h"
 #include "TestCatalogue.h"
 #include "TurkishText.h"
@@ -19,17 +20,16 @@ namespace {
 const QString PlantSearch = QStringLiteral("Select * From Bitkiler Where %1 Like ? || '%'");
 const QString DiseaseSearch = QStringLiteral("SELECT * FROM Hastalik Where %1 Like ? || '%'");
 
-// A catalogue on disk, a connection to it and the plant record set, as the plant index holds them.
+// A catalogue (DATA.tnv, or the server's on the server run), a connection to it and the plant record set,
+// as the plant index holds them.
 struct Fixture {
-    TestCatalogue catalogue{false};
+    EngineCatalogue catalogue{false};
     std::unique_ptr<Connection> connection;
     std::unique_ptr<RecordSet> rs;
 
     explicit Fixture(const QStringList& plantNames = {}) {
-        catalogue.db().transaction(); // one commit, not one per row
         for (const auto& n : plantNames)
             catalogue.plant(n);
-        catalogue.db().commit();
         connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"), catalogue.path());
         rs = std::make_unique<RecordSet>(*connection);
     }
@@ -81,6 +81,7 @@ const QStringList TurkishNames{
 class TestSearchQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void literalText_data();
     void literalText();
     void turkishCase_data();
@@ -303,6 +304,7 @@ void TestSearchQuery::listsInAlphabetOrder() {
 // A catalogue whose keys an older program wrote (plain folded names, no mark in the file header) gets
 // keys in alphabet order, and counts that agree with them, when it is first opened.
 void TestSearchQuery::olderKeysAreRewrittenOnOpen() {
+    KELVORA_SQLITE_ONLY("the mark of an older program's keys is in the file header");
     TestCatalogue catalogue{false};
     catalogue.db().transaction();
     for (const auto& n : AlphabetOrder)
@@ -405,9 +407,11 @@ void TestSearchQuery::keystrokesHoldNoSnapshot() {
     QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("a")), QStringList{"Anason"});
     f.catalogue.plant(QStringLiteral("Ardıç"));
     QCOMPARE(f.search(QStringLiteral("GenelAdi"), QStringLiteral("a")), (QStringList{"Anason", "Ardıç"}));
-    QSqlQuery checkpoint(f.catalogue.db());
-    QVERIFY(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && checkpoint.next());
-    QCOMPARE(checkpoint.value(0).toInt(), 0); // 1 would mean a reader blocked it
+    if (!EngineCatalogue::onServer()) { // DATA.tnv's log
+        QSqlQuery checkpoint(f.catalogue.db());
+        QVERIFY(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && checkpoint.next());
+        QCOMPARE(checkpoint.value(0).toInt(), 0); // 1 would mean a reader blocked it
+    }
     f.rs->close();
     f.rs->setSql(QStringLiteral("Select * From Bitkiler "));
     f.rs->open();

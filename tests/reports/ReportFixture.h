@@ -2,12 +2,12 @@
 
 #include "Connection.h"
 #include "DataSource.h"
+#include "EngineCatalogue.h"
 #include "RecordSet.h"
 #include "Report.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
 #include "ScriptedDialogs.h"
-#include "TestCatalogue.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,7 +22,7 @@
 // that data source, and scripted dialogs: what an index window gives its report.
 struct ReportFixture {
     ScriptedDialogs dialogs;
-    TestCatalogue catalogue;
+    EngineCatalogue catalogue;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<RecordSet> rs;
     DataSource source;

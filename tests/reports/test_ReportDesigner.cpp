@@ -52,6 +52,7 @@ class TestReportDesigner : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void saveThenPrintUsesTheNewTemplate() {
         ReportFixture f(QStringLiteral("Hastalik"), QStringLiteral("Hastalıklar"));
         f.catalogue.disease(QStringLiteral("Grip"));

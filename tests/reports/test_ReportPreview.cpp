@@ -44,6 +44,7 @@ class TestReportPreview : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void init() { QCoreApplication::processEvents(); }
 
     void captionAndPages() {

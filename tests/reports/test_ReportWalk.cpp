@@ -31,13 +31,14 @@ class TestReportWalk : public QObject {
         return text;
     }
 
-    static void fillDiseases(TestCatalogue& c) {
+    static void fillDiseases(EngineCatalogue& c) {
         c.disease(QStringLiteral("Astım"), QStringLiteral("Asthma"));
         c.disease(QStringLiteral("Grip"), QStringLiteral("Influenza"));
         c.disease(QStringLiteral("Ülser"), QStringLiteral("Ulcus"));
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void walkCoversTheResultAndStopsOnItsLastRecord() {
         ReportFixture f(QStringLiteral("Hastalik"), QStringLiteral("Hastalıklar"));
         fillDiseases(f.catalogue);

@@ -227,9 +227,9 @@ bool PgCluster::run(const QString& sql, const QString& database) {
     return ok;
 }
 
-QString PgCluster::freshDatabase() {
+QString PgCluster::freshDatabase(const QString& templateName) {
     const QString name = QStringLiteral("kelvora_%1").arg(++databases_);
-    if (!run(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name)))
+    if (!run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'").arg(name, templateName)))
         return {};
     return conninfo(name);
 }

@@ -29,9 +29,9 @@ public:
 
     // A libpq connection string for a database of this cluster.
     QString conninfo(const QString& database = QStringLiteral("postgres")) const;
-    // A new empty database (from template0, UTF-8); returns its connection string. Empty on failure,
-    // with error() saying why.
-    QString freshDatabase();
+    // A new database copied from templateName (by default empty: template0, UTF-8); returns its connection
+    // string. Empty on failure, with error() saying why.
+    QString freshDatabase(const QString& templateName = QStringLiteral("template0"));
     // Runs SQL on a database of the cluster as the superuser; false (and error()) on failure.
     bool run(const QString& sql, const QString& database = QStringLiteral("postgres"));
 

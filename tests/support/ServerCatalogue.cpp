@@ -1,6 +1,7 @@
 #include "ServerCatalogue.h"
 
 #include "DatabaseError.h"
+#include "History.h"
 #include "PasswordHash.h"
 #include "PgBackend.h"
 #include "PgCluster.h"
@@ -12,17 +13,43 @@
 #include <QDir>
 #include <QRegularExpression>
 
+namespace {
+QString databaseOf(const QString& conninfo) {
+    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
+    return name.match(conninfo).captured(1);
+}
+
+// An empty catalogue made once in this program and copied for every fixture: a copy takes a third less
+// time than making the tables, functions and triggers anew. Empty until made; throws DatabaseError.
+const QString& emptyCatalogue(PgCluster& cluster) {
+    static QString made;
+    if (!made.isEmpty())
+        return made;
+    const QString conninfo = cluster.freshDatabase();
+    if (conninfo.isEmpty())
+        throw DatabaseError(cluster.error());
+    {
+        PgBackend b(conninfo);
+        b.open();
+        PgSchema::create(b);
+    } // no session may stay on a database being copied
+    made = databaseOf(conninfo);
+    return made;
+}
+} // namespace
+
 ServerCatalogue::ServerCatalogue(bool enter) {
     PgCluster& cluster = PgCluster::shared();
-    conninfo_ = cluster.ok() ? cluster.freshDatabase() : QString();
-    if (conninfo_.isEmpty()) {
+    if (!cluster.ok()) {
         error_ = cluster.error();
         return;
     }
     try {
+        conninfo_ = cluster.freshDatabase(emptyCatalogue(cluster));
+        if (conninfo_.isEmpty())
+            throw DatabaseError(cluster.error());
         backend_ = std::make_unique<PgBackend>(conninfo_);
         backend_->open();
-        PgSchema::create(*backend_);
         ServerSettings::write(dir_.path(), conninfo_);
     } catch (const DatabaseError& e) {
         error_ = e.message() + QLatin1Char(' ') + e.details();
@@ -40,20 +67,40 @@ ServerCatalogue::~ServerCatalogue() {
 }
 
 QString ServerCatalogue::database() const {
-    static const QRegularExpression name(QStringLiteral("dbname=(\\S+)"));
-    return name.match(conninfo_).captured(1);
+    return databaseOf(conninfo_);
 }
 
 qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) {
     const TableDef& t = *Schema::table(table);
     QVariantList record;
-    for (const FieldDef& f : t.fields)
-        record << values.value(f.name);
-    return RecordWriter(*backend_, t).insert(record).value(0).toLongLong();
+    for (const FieldDef& f : t.fields) {
+        const QVariant v = values.value(f.name);
+        // A null text is NULL, as TestCatalogue stores it.
+        record << (v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant() : v);
+    }
+    const qint64 id = RecordWriter(*backend_, t).insert(record).value(0).toLongLong();
+    if (History::covers(t)) {
+        // Written by another program: not this session's to undo.
+        const auto q = [this](const char* name) { return backend_->quote(QString::fromLatin1(name)); };
+        auto s = backend_->prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = (SELECT max(%3) FROM %1 "
+                                                  "WHERE %4 = ?2 AND %5 = ?3)")
+                                       .arg(q("Gecmis"), q("Oturum"), q("Id"), q("Tablo"), q("KayitId")));
+        s->bindText(1, QStringLiteral("ServerCatalogue"));
+        s->bindText(2, t.name);
+        s->bindInt(3, id);
+        s->run();
+    }
+    return id;
 }
 
-qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi) {
-    return insert(Schema::plants().name,
+qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi, const QString& yerelAdi) {
+    return insert(Schema::plants().name, {{QStringLiteral("GenelAdi"), genelAdi},
+                                          {QStringLiteral("LatinceAdi"), latinceAdi},
+                                          {QStringLiteral("YerelAdi"), yerelAdi}});
+}
+
+qint64 ServerCatalogue::disease(const QString& genelAdi, const QString& latinceAdi) {
+    return insert(Schema::diseases().name,
                   {{QStringLiteral("GenelAdi"), genelAdi}, {QStringLiteral("LatinceAdi"), latinceAdi}});
 }
 

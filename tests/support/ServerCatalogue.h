@@ -26,10 +26,11 @@ public:
     // The fixture's own connection, beside the one under test: what it writes lands as another writer's.
     PgBackend& backend() { return *backend_; }
 
-    // One record through the record writer (search keys, counts and history as every writer keeps them);
-    // returns its Id.
+    // One record through the record writer (search keys, counts and history as every writer keeps them,
+    // the history entry under a session of its own, as another program's); returns its Id.
     qint64 insert(const QString& table, const QVariantMap& values);
-    qint64 plant(const QString& genelAdi, const QString& latinceAdi = {});
+    qint64 plant(const QString& genelAdi, const QString& latinceAdi = {}, const QString& yerelAdi = {});
+    qint64 disease(const QString& genelAdi, const QString& latinceAdi = {});
     qint64 user(const QString& name, const QString& password); // stored hashed
     QVariant value(const QString& table, qint64 id, const QString& field);
     qint64 count(const QString& table);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "EngineCatalogue.h"
 #include "Forms.h"
 #include "ScriptedDialogs.h"
-#include "TestCatalogue.h"
 
 #include <functional>
 
@@ -10,9 +10,9 @@
 // Windows reach each other through the global references, so tests create all nine, as the program does.
 struct FormsFixture {
     ScriptedDialogs dialogs;
-    TestCatalogue catalogue;
+    EngineCatalogue catalogue;
 
-    explicit FormsFixture(const std::function<void(TestCatalogue&)>& fill = {}) {
+    explicit FormsFixture(const std::function<void(EngineCatalogue&)>& fill = {}) {
         if (fill)
             fill(catalogue);
         Forms::create();

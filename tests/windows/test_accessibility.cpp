@@ -20,7 +20,7 @@
 #include <QtTest>
 
 namespace {
-void fill(TestCatalogue& c) {
+void fill(EngineCatalogue& c) {
     c.user(QStringLiteral("admin"), QString());
     c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia officinalis"));
     c.disease(QStringLiteral("Grip"), QStringLiteral("Influenza"));
@@ -35,6 +35,7 @@ QString nameOf(QObject* o) {
 class TestAccessibility : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void everyControlIsNamed_data() {
         QTest::addColumn<QString>("window");
         for (const char* w : {"Giris1", "Menuler1", "AyarForm4", "HBilgi1", "BBilgi1", "AboutBox", "HBul1",

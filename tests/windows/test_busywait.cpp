@@ -53,7 +53,7 @@ struct OtherProgram {
     }
 };
 
-void fill(TestCatalogue& c) {
+void fill(EngineCatalogue& c) {
     c.user(QStringLiteral("admin"), QString());
     c.disease(QStringLiteral("Grip"), QStringLiteral("Influenza"));
 }
@@ -142,10 +142,11 @@ private Q_SLOTS:
             QVERIFY2(took >= Connection::BusyTimeoutMs - 50, qPrintable(QString::number(took)));
             // Turkish only; the engine's words are in the box's details.
             QCOMPARE(f.dialogs.texts(),
-                     QStringList{QStringLiteral("DATA.tnv şu anda başka bir Kelvora ya da başka bir program tarafından "
-                                                "kullanılıyor; bir süre beklendi ama sıra gelmedi. Hiçbir şey "
-                                                "yazılmadı ve yazdıklarınız duruyor: o program işini bitirince "
-                                                "yeniden deneyin.")});
+                     QStringList{QStringLiteral(
+                         "DATA.tnv şu anda başka bir Kelvora ya da başka bir program tarafından "
+                         "kullanılıyor; bir süre beklendi ama sıra gelmedi. Hiçbir şey "
+                         "yazılmadı ve yazdıklarınız duruyor: o program işini bitirince "
+                         "yeniden deneyin.")});
             QCOMPARE(f.dialogs.shown.first().details, QStringLiteral("SQLite: database is locked (5)"));
             QCOMPARE(HBilgi1->ADOQuery1.state(), DataSetState::Edit);
             QCOMPARE(HBilgi1->DBEdit2->text(), QStringLiteral("Influenza A"));

@@ -130,7 +130,7 @@ private Q_SLOTS:
     // program reads the catalogue once; a save. The save must be in DATA.tnv for everyone.
     void saveAfterPictureDialogReachesTheFile() {
         FormsFixture f(
-            [](TestCatalogue& c) { c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia")); });
+            [](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia")); });
         RealFileDialogs real; // installed after the fixture's own, so it answers
         TBBilgi1* w = BBilgi1;
         w->show();
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void fileDialogsKeepTheEngineLocks() {
         QFETCH(QString, kind);
-        FormsFixture f([](TestCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
+        FormsFixture f([](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
         BBilgi1->ADOQuery1.first();
         const QString dir = f.catalogue.dir();
         const QStringList before = ownLocks(f.catalogue.path());
@@ -210,7 +210,7 @@ private Q_SLOTS:
     // log over what another program saved meanwhile.
     void saveIntoARemovedLogIsRefused() {
         FormsFixture f(
-            [](TestCatalogue& c) { c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia")); });
+            [](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia")); });
         TBBilgi1* w = BBilgi1;
         w->show();
         w->ADOQuery1.first();
@@ -265,7 +265,7 @@ private Q_SLOTS:
     void catalogueFilesAreNoUserFiles() {
         QFETCH(QString, use);
         QFETCH(QString, name);
-        FormsFixture f([](TestCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
+        FormsFixture f([](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
         RecordSet& rs = BBilgi1->ADOQuery1;
         rs.first();
         const QString path = f.catalogue.dir() + QLatin1Char('/') + name;

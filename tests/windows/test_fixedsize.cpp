@@ -24,6 +24,7 @@ void checkFixed(QWidget* w) {
 class TestFixedSize : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void windowsOfFixedSize() {
         FormsFixture f;
         for (QWidget* w : {static_cast<QWidget*>(Giris1), static_cast<QWidget*>(AboutBox),

@@ -37,8 +37,9 @@ class TestHistoryWindows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void ctrlZUndoesTypingFirstThenTheSave() {
-        FormsFixture f([](TestCatalogue& c) { c.disease(QStringLiteral("Astim")); });
+        FormsFixture f([](EngineCatalogue& c) { c.disease(QStringLiteral("Astim")); });
         show(HBilgi1);
         HBilgi1->DBEdit1->setFocus();
         HBilgi1->DBEdit1->end(false);
@@ -63,7 +64,7 @@ private Q_SLOTS:
     }
 
     void ctrlHListsVersionsAndRestoresOne() {
-        FormsFixture f([](TestCatalogue& c) { c.disease(QStringLiteral("Astim")); });
+        FormsFixture f([](EngineCatalogue& c) { c.disease(QStringLiteral("Astim")); });
         show(HBilgi1);
         for (const QString& added : {QStringLiteral(" 1"), QStringLiteral(" 2")}) {
             HBilgi1->DBEdit1->setFocus();
@@ -95,7 +96,7 @@ private Q_SLOTS:
     }
 
     void silinenlerBringsBackADeletedPlantWithItsPicture() {
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı")}});
             c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Biberiye")}});
         });
@@ -131,7 +132,7 @@ private Q_SLOTS:
     }
 
     void fieldMenusOfferTheCommands() {
-        FormsFixture f([](TestCatalogue& c) { c.plant(QStringLiteral("Nane")); });
+        FormsFixture f([](EngineCatalogue& c) { c.plant(QStringLiteral("Nane")); });
         show(BBilgi1);
         for (QWidget* field : QList<QWidget*>{BBilgi1->DBEdit4, BBilgi1->DBMemo3}) {
             Q_EMIT field->customContextMenuRequested(QPoint(2, 2));

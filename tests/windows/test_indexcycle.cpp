@@ -87,7 +87,7 @@ QString stateName(DataSetState s) {
     return {};
 }
 
-void fill(TestCatalogue& c) {
+void fill(EngineCatalogue& c) {
     c.disease(QStringLiteral("Astım"), QStringLiteral("Asthma"));
     c.disease(QStringLiteral("Öksürük"), QStringLiteral("Tussis"));
     c.disease(QStringLiteral("İshal"), QStringLiteral("Diarrhoea"));
@@ -144,6 +144,7 @@ class TestIndexCycle : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void editStateButtons_data() {
         QTest::addColumn<Which>("which");
         QTest::addColumn<bool>("empty");
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, buttons);
         QFETCH(QString, state);
         QFETCH(int, rows);
-        FormsFixture f(empty ? std::function<void(TestCatalogue&)>() : fill);
+        FormsFixture f(empty ? std::function<void(EngineCatalogue&)>() : fill);
         const Index ix = Index::of(which);
         showActive(ix.window);
         run(f, ix, steps);
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QFETCH(bool, empty);
         QFETCH(QString, steps);
         QFETCH(QStringList, counter);
-        FormsFixture f(empty ? std::function<void(TestCatalogue&)>() : fill);
+        FormsFixture f(empty ? std::function<void(EngineCatalogue&)>() : fill);
         const Index ix = Index::of(which);
         showActive(ix.window);
         run(f, ix, steps);
@@ -427,7 +428,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(QString, caption);
         QFETCH(QString, field);
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             QVariantMap values{{QStringLiteral("GenelAdi"), QStringLiteral("Ad")}};
             for (const QString& memo : QStringList{"Formuller", "HSekli", "Uyari", "Usekli", "Bilesenleri",
                                                    "Faydalari", "Ohastalik", "ToplamaYeri", "Kullanilis"})

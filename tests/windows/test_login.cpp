@@ -42,6 +42,7 @@ class TestLogin : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     // ---- who gets in ---------------------------------------------------------------------------------
 
     void login_data() {
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, getsIn);
 
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             if (!withUsers)
                 return;
             c.user(QStringLiteral("ayşe"), QStringLiteral("Gizli1"));
@@ -119,7 +120,7 @@ private Q_SLOTS:
     }
 
     void enterPressesOkAndEscapeEndsTheProgram() {
-        FormsFixture f([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Gizli1")); });
+        FormsFixture f([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Gizli1")); });
         typeText(Giris1->Edit2, QStringLiteral("yanlış"));
         int rc = runInLoop([&] {
             Giris1->show();
@@ -174,7 +175,7 @@ private Q_SLOTS:
     }
 
     void aClearTextStoredPasswordLetsNobodyIn() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             c.insert(QStringLiteral("Kullanici"), {{QStringLiteral("User"), QStringLiteral("eski")},
                                                    {QStringLiteral("Pass"), QStringLiteral("1234")}});
         });
@@ -188,7 +189,7 @@ private Q_SLOTS:
         char weak[crypto_pwhash_STRBYTES];
         QVERIFY(sodium_init() >= 0);
         QVERIFY(crypto_pwhash_str(weak, "Gizli1", 6, 1, 8 * 1024 * 1024) == 0);
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             c.insert(QStringLiteral("Kullanici"), {{QStringLiteral("User"), QStringLiteral("ayşe")},
                                                    {QStringLiteral("Pass"), QString::fromLatin1(weak)}});
         });
@@ -204,7 +205,7 @@ private Q_SLOTS:
     }
 
     void anAbsurdHashIsRefusedNotComputed() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             c.insert(QStringLiteral("Kullanici"),
                      {{QStringLiteral("User"), QStringLiteral("ayşe")},
                       {QStringLiteral("Pass"),
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, gaps);
         QFETCH(QString, shown);
         QFETCH(QString, prefix);
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             for (const char* name : {"Ali", "ayşe", "Ayten", "ırmak", "Işık", "İsmail", "Zeynep"})
                 c.user(QString::fromUtf8(name), QString());
             c.user(LongName, QString());
@@ -280,7 +281,7 @@ private Q_SLOTS:
     }
 
     void upAndDownChooseTheNeighbour() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             for (const char* name : {"Ali", "Banu", "Cem"})
                 c.user(QString::fromUtf8(name), QString());
         });
@@ -299,7 +300,7 @@ private Q_SLOTS:
     }
 
     void theListKeepsItsChoiceWhenTheCursorMovesElsewhere() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             c.user(QStringLiteral("Ali"), QStringLiteral("ali1"));
             c.user(QStringLiteral("Banu"), QStringLiteral("banu1"));
         });
@@ -312,7 +313,7 @@ private Q_SLOTS:
     }
 
     void droppingDownMovesTheCursorToTheChoice() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             for (const char* name : {"Ali", "Banu", "Cem"})
                 c.user(QString::fromUtf8(name), QString());
         });
@@ -333,7 +334,7 @@ private Q_SLOTS:
     }
 
     void escapeAfterMovingTheHighlightComparesWithTheHighlightedUser() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             c.user(QStringLiteral("Ali"), QStringLiteral("ali1"));
             c.user(QStringLiteral("Banu"), QStringLiteral("banu1"));
         });
@@ -373,7 +374,7 @@ private Q_SLOTS:
     }
 
     void layoutAndFocusOrder() {
-        FormsFixture f([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("x")); });
+        FormsFixture f([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("x")); });
         QCOMPARE(Giris1->windowTitle(), QStringLiteral("Giriş"));
         QCOMPARE(Giris1->size(), QSize(315, 157));
         QCOMPARE(Giris1->DBLookupComboBox1->geometry(), QRect(72, 28, 121, 19));

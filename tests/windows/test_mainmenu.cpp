@@ -34,7 +34,7 @@ QWidget* window(const QString& name) {
     return all.value(name);
 }
 
-void fill(TestCatalogue& c) {
+void fill(EngineCatalogue& c) {
     c.user(QStringLiteral("admin"), QString());
     c.plant(QStringLiteral("Adaçayı"), QStringLiteral("Salvia officinalis"));
     c.disease(QStringLiteral("Grip"), QStringLiteral("Influenza"));
@@ -51,6 +51,7 @@ class TestMainMenu : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void menusAndToolbarAsDesigned() {
         FormsFixture f(fill);
         QCOMPARE(Menuler1->windowTitle(), QStringLiteral("Kelvora"));

@@ -18,7 +18,7 @@ QString u(const char* s) {
     return QString::fromUtf8(s);
 }
 
-void fill(TestCatalogue& c) {
+void fill(EngineCatalogue& c) {
     c.user(QStringLiteral("admin"), QString());
     for (int i = 1; i <= 3; ++i)
         c.plant(QStringLiteral("Bitki %1").arg(i));
@@ -51,6 +51,7 @@ class TestMetinAra : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void ctrlFOpensItAndResultsMoveTheIndexWindows() {
         FormsFixture f(fill);
         QCOMPARE(Menuler1->MetinAra1->text(), u("Metinde Ara"));
@@ -130,7 +131,7 @@ private Q_SLOTS:
 
     // More matches than a page holds: the count says how many, over both catalogues, and what is shown.
     void aFullPageSaysHowManyThereAre() {
-        FormsFixture f([](TestCatalogue& c) {
+        FormsFixture f([](EngineCatalogue& c) {
             c.user(QStringLiteral("admin"), QString());
             for (int i = 1; i <= TMetinAra::Limit + 7; ++i)
                 c.insert(QStringLiteral("Bitkiler"),

@@ -70,6 +70,7 @@ class TestPictures : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     // A stored value is shown if Qt can read it, directly or behind the graphic header; anything else
     // gives a notice in the box, no error box, and the move onto it writes the counter like any other.
     void storedValues_data() {
@@ -91,7 +92,7 @@ private Q_SLOTS:
     void storedValues() {
         QFETCH(QByteArray, value);
         QFETCH(QSize, shown);
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             c.plant(QStringLiteral("Adaçayı"));
             c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Anason")},
                                                   {QStringLiteral("Resim"), value}});
@@ -132,7 +133,7 @@ private Q_SLOTS:
     void attach() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        FormsFixture f([](TestCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
+        FormsFixture f([](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
         Plant p;
         p.showPictures();
         const QString path = writeFile(f.catalogue.dir(), name, bytes);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, pictureAfter);
         QFETCH(QString, state);
         const QByteArray old = encoded(QSize(20, 20), "png");
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             if (empty)
                 return;
             QVariantMap v{{QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı")}};

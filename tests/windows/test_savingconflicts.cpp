@@ -1,5 +1,5 @@
 // "Kaydet" in the disease window while another writer (another window or program, here a second
-// connection on the same DATA.tnv) changes the same record: different fields both land; the same field
+// connection on the same catalogue) changes the same record: different fields both land; the same field
 // is asked about, showing both values; a record deleted meanwhile keeps what was typed.
 #include "FormsFixture.h"
 
@@ -7,7 +7,6 @@
 #include "Hbilgi.h"
 
 #include <QApplication>
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -21,13 +20,10 @@ void type(QWidget* w, const QString& text) {
 }
 
 struct DiseaseWindow {
-    FormsFixture f{[](TestCatalogue& c) { c.disease(QStringLiteral("Astım"), QStringLiteral("Asthma")); }};
+    FormsFixture f{[](EngineCatalogue& c) { c.disease(QStringLiteral("Astım"), QStringLiteral("Asthma")); }};
 
-    // Another writer's save, straight into the file.
-    void otherWriter(const QString& sql) {
-        QSqlQuery q(f.catalogue.db());
-        QVERIFY2(q.exec(sql), qPrintable(sql));
-    }
+    // Another writer's save, straight into the catalogue.
+    void otherWriter(const QString& sql) { f.catalogue.exec(sql); }
     QString stored(const QString& field) {
         return f.catalogue.value(QStringLiteral("Hastalik"), 1, field).toString();
     }
@@ -45,6 +41,7 @@ class TestSavingConflicts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void differentFieldsBothLand() {
         DiseaseWindow w;
         w.typeName(QStringLiteral(" (bronşiyal)"));
@@ -120,11 +117,9 @@ private Q_SLOTS:
         QCOMPARE(HBilgi1->DBEdit1->text(), QStringLiteral("Astım 2")); // what was typed stays
         QCOMPARE(w.saveEnabled(), rows == 0);
         if (rows == 1) {
-            QSqlQuery q(w.f.catalogue.db());
-            q.exec(QStringLiteral("SELECT GenelAdi, LatinceAdi FROM Hastalik"));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toString(), QStringLiteral("Astım 2"));
-            QCOMPARE(q.value(1).toString(), QStringLiteral("Asthma"));
+            QCOMPARE(
+                w.f.catalogue.scalar(QStringLiteral("SELECT GenelAdi || '/' || LatinceAdi FROM Hastalik")),
+                QVariant(QStringLiteral("Astım 2/Asthma")));
             QCOMPARE(HBilgi1->StatusBar1->panelText(2), QStringLiteral("1"));
         }
     }

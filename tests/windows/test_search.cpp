@@ -81,8 +81,7 @@ void chooseField(QComboBox* combo, const QString& text) {
     type(combo->lineEdit(), text);
 }
 
-void fill(TestCatalogue& c) {
-    c.db().transaction();
+void fill(EngineCatalogue& c) {
     c.disease(QStringLiteral("Astım"), QStringLiteral("Asthma"));
     c.disease(QStringLiteral("Öksürük"), QStringLiteral("Tussis"));
     c.disease(QStringLiteral("İshal"), QStringLiteral("Diarrhoea"));
@@ -93,7 +92,6 @@ void fill(TestCatalogue& c) {
     c.plant(QStringLiteral("İstanbul otu"), QStringLiteral("Asarum europaeum"), QStringLiteral("Ilgın"));
     c.plant(QStringLiteral("Anason"), QStringLiteral("Pimpinella anisum"), QStringLiteral("Ezentere"));
     c.plant(QStringLiteral("%100 kekik"), QStringLiteral("Thymus"), QStringLiteral("Zahter"));
-    c.db().commit();
 }
 
 } // namespace
@@ -113,6 +111,7 @@ class TestSearch : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void init() { f = std::make_unique<FormsFixture>(fill); }
     void cleanup() { f.reset(); }
 

@@ -1,8 +1,8 @@
 // Start-up: the nine windows are created once, in order, and opening failures are shown one box each
 // while creation goes on.
+#include "EngineCatalogue.h"
 #include "Forms.h"
 #include "ScriptedDialogs.h"
-#include "TestCatalogue.h"
 
 #include "Bbilgi2.h"
 #include "Bbul.h"
@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +27,7 @@ class TestStartup : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void withoutDatabaseFourBoxesThenTheLogin() {
         ScriptedDialogs dialogs;
         QTemporaryDir dir;
@@ -60,11 +60,12 @@ private Q_SLOTS:
 
     void aMissingTableIsOneBoxAndTheRestStarts() {
         ScriptedDialogs dialogs;
-        TestCatalogue cat;
+        EngineCatalogue cat;
         cat.user(QStringLiteral("admin"), QString());
         cat.disease(QStringLiteral("Grip"));
-        QSqlQuery q(cat.db());
-        QVERIFY(q.exec(QStringLiteral("DROP TABLE Bitkiler")));
+        // On the server the plants' search keys refer to the table: the reference goes with it.
+        cat.exec(EngineCatalogue::onServer() ? QStringLiteral("DROP TABLE Bitkiler CASCADE")
+                                             : QStringLiteral("DROP TABLE Bitkiler"));
         Forms::create();
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY2(dialogs.shown.first().text.contains(QStringLiteral("Bitkiler")),
@@ -77,12 +78,33 @@ private Q_SLOTS:
         Forms::destroy();
     }
 
+    // Without any of its three tables the database is no catalogue: the same boxes as without a catalogue,
+    // saying so, and nothing is made on its behalf.
+    void noneOfTheTablesIsNoCatalogue() {
+        ScriptedDialogs dialogs;
+        EngineCatalogue cat;
+        for (const char* table : {"Bitkiler", "Hastalik", "Kullanici"})
+            cat.exec(QStringLiteral("DROP TABLE %1%2")
+                         .arg(QLatin1String(table),
+                              EngineCatalogue::onServer() ? QStringLiteral(" CASCADE") : QString()));
+        Forms::create();
+        QCOMPARE(dialogs.shown.size(), 4);
+        for (const auto& m : dialogs.shown)
+            QVERIFY2(
+                m.text.contains(QStringLiteral("Kullanici, Hastalik ve Bitkiler tablolarının hiçbiri yok")),
+                qPrintable(m.text));
+        QCOMPARE(Giris1->ADOQuery1.state(), DataSetState::Closed);
+        QVERIFY(!cat.backend().hasTable(QStringLiteral("Kullanici")));
+        Forms::destroy();
+    }
+
     void theWindowsShareOneConnection() {
         ScriptedDialogs dialogs;
-        TestCatalogue cat;
+        EngineCatalogue cat;
         Forms::create();
         QCOMPARE(&HBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
         QCOMPARE(&BBilgi1->ADOQuery1.connection(), &Giris1->ADOConnection1);
+        QCOMPARE(Giris1->ADOConnection1.onServer(), EngineCatalogue::onServer()); // the run's engine
         QVERIFY(dialogs.shown.isEmpty());
         Forms::destroy();
     }

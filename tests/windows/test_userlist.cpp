@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,7 +26,7 @@ struct UserList {
     FormsFixture f;
     DBGrid* grid = nullptr;
 
-    explicit UserList(const std::function<void(TestCatalogue&)>& fill) : f(fill) {
+    explicit UserList(const std::function<void(EngineCatalogue&)>& fill) : f(fill) {
         grid = AyarForm4->DBGrid1;
         AyarForm4->show();
         AyarForm4->activateWindow();
@@ -54,11 +53,13 @@ struct UserList {
     }
     QString shown(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
     QVariant stored(const QString& user) {
-        QSqlQuery q(f.catalogue.db());
-        q.prepare(QStringLiteral("SELECT Pass FROM Kullanici WHERE \"User\" = ?"));
-        q.addBindValue(user);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant(QStringLiteral("<no such user>"));
+        EngineCatalogue& c = f.catalogue;
+        // No password reads as an empty one, as before; no such row as a marker.
+        const QVariant pass =
+            c.scalar(QStringLiteral("SELECT coalesce(Pass, '') FROM Kullanici WHERE %1 = ?1")
+                         .arg(c.backend().quote(QStringLiteral("User"))),
+                     {user});
+        return pass.isValid() ? pass : QVariant(QStringLiteral("<no such user>"));
     }
 };
 } // namespace
@@ -67,8 +68,9 @@ class TestUserList : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     void layout() {
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("x")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("x")); });
         QCOMPARE(AyarForm4->windowTitle(), QStringLiteral("Ayarlar"));
         QCOMPARE(AyarForm4->size(), QSize(226, 238));
         QCOMPARE(AyarForm4->DBNavigator1->geometry(), QRect(11, 2, 207, 22));
@@ -87,7 +89,7 @@ private Q_SLOTS:
     }
 
     void storedPasswordsAreNeverShown() {
-        UserList u([](TestCatalogue& c) {
+        UserList u([](EngineCatalogue& c) {
             c.user(QStringLiteral("ayşe"), QStringLiteral("Gizli1"));
             c.user(QStringLiteral("nermin"), QString());
         });
@@ -105,7 +107,7 @@ private Q_SLOTS:
     }
 
     void aUserAddedHereCanLogInAtOnce() {
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
         u.click(0, UserColumn);
         u.key(Qt::Key_Insert);
         u.type(QStringLiteral("zeynep"));
@@ -152,7 +154,7 @@ private Q_SLOTS:
     void usersHaveNamesOfTheirOwn() {
         QFETCH(QString, name);
         QFETCH(QString, refused);
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("admin"), QStringLiteral("Yönetici1")); });
         u.click(0, PassColumn);
         AyarForm4->DBNavigator1->press(DBNavigator::Insert);
         QCOMPARE(u.grid->currentIndex(), u.grid->model()->index(1, UserColumn));
@@ -197,7 +199,7 @@ private Q_SLOTS:
     }
 
     void aPasswordChangedHereIsStoredHashed() {
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         u.click(0, PassColumn);
         u.type(QStringLiteral("Yeni2"));
         u.key(Qt::Key_Return);
@@ -218,7 +220,7 @@ private Q_SLOTS:
     void passwordLength() {
         QFETCH(int, length);
         QFETCH(bool, taken);
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         const QString password = QString(length, QLatin1Char('k'));
         u.click(0, PassColumn);
         u.type(password);
@@ -243,7 +245,7 @@ private Q_SLOTS:
     // The program and kelvora-db at the same time: a rename in the grid saves the name only, so the
     // password the other process set meanwhile stays.
     void aRenameDoesNotUndoAPasswdFromKelvoraDb() {
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         u.click(0, PassColumn);
         u.key(Qt::Key_Left);
         u.key(Qt::Key_F2);
@@ -271,7 +273,7 @@ private Q_SLOTS:
     }
 
     void anEmptiedPasswordCellChangesNothing() {
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         const QString before = u.stored(QStringLiteral("ayşe")).toString();
         u.click(0, PassColumn);
         u.type(QStringLiteral("abc"));
@@ -291,7 +293,7 @@ private Q_SLOTS:
 
     void removingAPasswordIsAskedFirst() {
         QFETCH(Dialogs::Button, answer);
-        UserList u([](TestCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
+        UserList u([](EngineCatalogue& c) { c.user(QStringLiteral("ayşe"), QStringLiteral("Eski1")); });
         QAction* remove = AyarForm4->findChild<QAction*>(QStringLiteral("ParolaKaldir"));
         QVERIFY(remove);
         QVERIFY(u.grid->actions().contains(remove)); // offered in the grid's context menu

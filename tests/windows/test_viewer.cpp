@@ -46,6 +46,7 @@ class TestViewer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { KELVORA_REQUIRE_ENGINE(); }
     // Each row: the plants visited in turn with "Tam Ekran" (their picture sizes; 0x0 for none) and the
     // viewer's client size after the last.
     void sizes_data() {
@@ -61,7 +62,7 @@ private Q_SLOTS:
     void sizes() {
         QFETCH(QList<QSize>, pictures);
         QFETCH(QSize, client);
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             for (const QSize& s : pictures) {
                 QVariantMap v{{QStringLiteral("GenelAdi"), QStringLiteral("Bitki")}};
                 if (!s.isEmpty())
@@ -84,7 +85,7 @@ private Q_SLOTS:
 
     // The user resizes the viewer; the next time it is activated it fits the picture again.
     void activationUndoesAResize() {
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Bitki")},
                                                   {QStringLiteral("Resim"), png({150, 100})}});
         });
@@ -100,7 +101,7 @@ private Q_SLOTS:
     void largerThanTheScreen() {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize big(area.width() + 500, area.height() + 400);
-        FormsFixture f([&](TestCatalogue& c) {
+        FormsFixture f([&](EngineCatalogue& c) {
             c.insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), QStringLiteral("Bitki")},
                                                   {QStringLiteral("Resim"), png(big)}});
         });
