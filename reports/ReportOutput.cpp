@@ -95,13 +95,11 @@ void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const 
         throw DatabaseError(
             QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
     keepFreedMemory();
-    pages.layoutAll();
     // Qt's PDF writer is painted from one thread: with several cores, page ranges are written by
     // writers of their own on threads of their own and joined.
     const int threads = pages.workerThreads() + 1;
-    if (threads > 1 && pages.pageCount() > 1) {
-        PdfParts::write(pages, file, threads,
-                        [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); });
+    if (threads > 1 && PdfParts::write(pages, file, threads,
+                                       [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); })) {
         if (!file.flush())
             throw DatabaseError(
                 QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
