@@ -115,8 +115,8 @@ QByteArray readScratch(QFile& file) {
 }
 
 // Pages whose page count is known: ranges of pages painted whole, with their page header and footer.
-void writePages(const ReportPages& pages, QFile& out, int threads, const PdfParts::PrepareWriter& prepare) {
-    const QString folder = QFileInfo(out.fileName()).absolutePath();
+void writePages(const ReportPages& pages, const QString& folder, int threads,
+                const PdfParts::PrepareWriter& prepare, QIODevice& out) {
     const int count = pages.pageCount();
     const int size = PdfParts::rangePages(count, threads);
     std::vector<Range> ranges;
@@ -183,8 +183,8 @@ struct ItemRange {
     bool bodyDone = false, marginsDone = false;
 };
 
-void writeItems(ReportPages& pages, QFile& out, int threads, const PdfParts::PrepareWriter& prepare) {
-    const QString folder = QFileInfo(out.fileName()).absolutePath();
+void writeItems(ReportPages& pages, const QString& folder, int threads,
+                const PdfParts::PrepareWriter& prepare, const PdfParts::OpenOutput& open) {
     const int items = pages.itemCount();
     const int size = PdfParts::rangePages(items, threads);
     std::vector<ItemRange> ranges;
@@ -286,6 +286,7 @@ void writeItems(ReportPages& pages, QFile& out, int threads, const PdfParts::Pre
         pages.placeMeasured(measures);
         if (pages.pageCount() != page)
             throw DatabaseError(QStringLiteral("Rapor sayfaları yerleştirilemedi: sayfa sayısı tutmuyor"));
+        QIODevice& out = open();
         {
             const std::lock_guard lock(mutex);
             placed = true;
@@ -313,17 +314,18 @@ void writeItems(ReportPages& pages, QFile& out, int threads, const PdfParts::Pre
 }
 } // namespace
 
-bool PdfParts::write(ReportPages& pages, QFile& out, int threads, const PrepareWriter& prepare) {
+bool PdfParts::write(ReportPages& pages, const QString& folder, int threads, const PrepareWriter& prepare,
+                     const OpenOutput& open) {
     bool cut = false;
     for (int i = 1; i < pages.itemCount() && !cut && !pages.layoutComplete(); ++i)
         cut = pages.startsOwnPage(i);
     if (cut) {
-        writeItems(pages, out, threads, prepare);
+        writeItems(pages, folder, threads, prepare, open);
         return true;
     }
     pages.layoutAll();
     if (pages.pageCount() <= 1)
         return false;
-    writePages(pages, out, threads, prepare);
+    writePages(pages, folder, threads, prepare, open());
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-class QFile;
+class QIODevice;
+class QString;
 class QPdfWriter;
 class ReportPages;
 
@@ -14,9 +15,11 @@ class ReportPages;
 // known, and the page headers and footers after it, drawn over them as they are joined.
 namespace PdfParts {
 using PrepareWriter = std::function<void(QPdfWriter&)>; // title, creator, paper: the same for every part
-// Lays out what is not laid out yet. False, with nothing written, when the report is a single page.
-// Throws DatabaseError.
-bool write(ReportPages& pages, QFile& out, int threads, const PrepareWriter& prepare);
+using OpenOutput = std::function<QIODevice&()>;         // called once every page is laid out; may throw
+// Lays out what is not laid out yet; scratch files go to the output's folder. False, with nothing
+// written, when the report is a single page. Throws DatabaseError.
+bool write(ReportPages& pages, const QString& folder, int threads, const PrepareWriter& prepare,
+           const OpenOutput& open);
 // Pages in a range: enough ranges to share the pages out evenly, few enough that each range's own copy
 // of the fonts stays a small share of the file.
 int rangePages(int pages, int threads);
