@@ -189,7 +189,11 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
     const int size = PdfParts::rangePages(items, threads);
     std::vector<ItemRange> ranges;
     for (int from = 0; from < items;) {
-        int to = qMin(items, from + size) - 1;
+        // Smaller ranges towards the end, so that the threads finish together: no thread is left
+        // painting a whole range while the others wait for it.
+        const int left = items - from;
+        const int step = qMin(size, qMax(MinRangePages, left / (2 * qMax(1, threads))));
+        int to = qMin(items, from + step) - 1;
         while (to + 1 < items && !pages.startsOwnPage(to + 1))
             ++to;
         ranges.emplace_back();
@@ -202,7 +206,8 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
     std::condition_variable changed;
     std::atomic<size_t> nextBody = 0, nextMargins = 0;
     std::atomic<bool> stop = false;
-    bool placed = false;        // the page count is known: the margins may be painted
+    bool placed = false; // the page count is known: the margins may be painted
+    const bool overlays = pages.marginsShowPage();
     std::exception_ptr failure; // the first range that failed; the ranges after it are not painted
     const auto fail = [&](std::exception_ptr error) {
         const std::lock_guard lock(mutex);
@@ -240,7 +245,7 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return placed || stop; });
             }
-            for (size_t i = nextMargins++; i < ranges.size() && !stop; i = nextMargins++) {
+            for (size_t i = nextMargins++; overlays && i < ranges.size() && !stop; i = nextMargins++) {
                 ItemRange& r = ranges[i];
                 paint(r.margins, [&](QPdfWriter& writer, QPainter& p) {
                     const double sx = writer.logicalDpiX() / ReportPages::Dpi,
@@ -251,7 +256,7 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
                                 QStringLiteral("PDF yazımı %1. sayfada kesildi").arg(page + 1));
                         p.save();
                         p.scale(sx, sy);
-                        painter->paintMargins(p, page);
+                        painter->paintMargins(p, page, ReportPages::Parts::PageMargins);
                         p.restore();
                     }
                 });
@@ -296,11 +301,11 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
         for (ItemRange& r : ranges) {
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return r.marginsDone || failure; });
+                changed.wait(lock, [&] { return r.marginsDone || !overlays || failure; });
                 if (failure)
                     std::rethrow_exception(failure);
             }
-            joiner.append(readScratch(*r.body), readScratch(*r.margins));
+            joiner.append(readScratch(*r.body), overlays ? readScratch(*r.margins) : QByteArray());
             r.body.reset();
             r.margins.reset();
         }

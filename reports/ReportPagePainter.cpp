@@ -49,15 +49,15 @@ void ReportPagePainter::paintPage(QPainter& painter, int page) {
                      [&](ReportTemplate::Section s) { return margin(s, page); });
 }
 
-void ReportPagePainter::paintMargins(QPainter& painter, int page) {
-    if (!pages_.layoutComplete())
+void ReportPagePainter::paintMargins(QPainter& painter, int page, ReportPages::Parts parts) {
+    // The margins that show the page count are painted only once it is known.
+    if (parts == ReportPages::Parts::PageMargins && !pages_.layoutComplete())
         throw DatabaseError(QStringLiteral("Rapor sayfaları hazır olmadan yazdırılamaz"));
     const auto noItems = [](int) -> SafeTextDocument& {
         throw DatabaseError(QStringLiteral("Rapor sayfası boyanamadı"));
     };
     pages_.paintWith(
-        painter, page, nullptr, noItems, [&](ReportTemplate::Section s) { return margin(s, page); },
-        ReportPages::Parts::Margins);
+        painter, page, nullptr, noItems, [&](ReportTemplate::Section s) { return margin(s, page); }, parts);
 }
 
 std::pair<std::vector<ReportPages::Measure>, int>
@@ -69,6 +69,7 @@ ReportPagePainter::paintItems(QPainter& painter, QPagedPaintDevice& device, int 
     const auto beginPage = [&] {
         painter.save();
         painter.scale(sx, sy);
+        paintMargins(painter, 0, ReportPages::Parts::FixedMargins); // the same on every page
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);

@@ -27,10 +27,12 @@ public:
     // A page of a report whose layout is complete. The painter's origin is the paper's top left, in the
     // report's units.
     void paintPage(QPainter& painter, int page);
-    // Only the page header and footer of a page of a report whose layout is complete.
-    void paintMargins(QPainter& painter, int page);
+    // Only the page header and footer of a page, those of the parts given (the report's layout must be
+    // complete for PageMargins).
+    void paintMargins(QPainter& painter, int page, ReportPages::Parts parts);
 
-    // The bodies of the items from..to, without page header or footer, on the device's pages from its
+    // The items from..to with the page header and footer that are the same on every page (not those
+    // that show the page's number or the page count) on the device's pages from its
     // current one: each item is laid out once, where it goes, and painted right away, so that no page
     // count is needed. `from` must start a page of its own (ReportPages::startsOwnPage) or be the first
     // item. The painter paints on the device, unscaled. Returns each item's measures and the pages used.

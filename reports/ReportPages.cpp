@@ -100,6 +100,13 @@ ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& f
         doc->setTextWidth(area.width());
         return doc->documentLayout()->documentSize().height();
     };
+    for (const auto s : {ReportTemplate::PageHeader, ReportTemplate::PageFooter}) {
+        ReportPageValues one = pageValues(-1), two = one;
+        one.page = one.pages = QStringLiteral("1");
+        two.page = two.pages = QStringLiteral("2");
+        marginShowsPage_[s == ReportTemplate::PageHeader ? 0 : 1] =
+            sections_[s]->filledText({}, one) != sections_[s]->filledText({}, two);
+    }
     headerHeight_ = measure(ReportTemplate::PageHeader);
     footerHeight_ = measure(ReportTemplate::PageFooter);
     headerTop_ = area.top();
@@ -573,7 +580,8 @@ void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highli
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     const auto drawMargin = [&](ReportTemplate::Section s, double top, double height) {
-        if (sections_[s]->isEmpty() || parts == Parts::Body)
+        if (sections_[s]->isEmpty() || (parts == Parts::FixedMargins && showsPage(s)) ||
+            (parts == Parts::PageMargins && !showsPage(s)))
             return;
         auto doc = marginDoc(s);
         painter.save();
@@ -588,7 +596,7 @@ void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highli
     drawMargin(ReportTemplate::PageHeader, headerTop_, headerHeight_);
 
     for (int i = firstItemOn(page);
-         parts != Parts::Margins && i < int(placements_.size()) && placements_[i].page <= page; ++i) {
+         parts == Parts::Whole && i < int(placements_.size()) && placements_[i].page <= page; ++i) {
         SafeTextDocument& doc = itemDoc(i);
         QList<QAbstractTextDocumentLayout::Selection> selections;
         if (!needle.isEmpty()) {

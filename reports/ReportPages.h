@@ -111,6 +111,11 @@ public:
     // Places the items from the first one not placed yet with their measures (by item), as layoutAll()
     // would have. Throws DatabaseError when an item would start elsewhere than it was laid out.
     void placeMeasured(const std::vector<Measure>& measures);
+    // What of a page to paint: all of it, or the page header and footer alone, those that show the
+    // same on every page (FixedMargins) or those that show the page's number or the page count.
+    enum class Parts { Whole, FixedMargins, PageMargins };
+    // Whether the page header or footer shows the page's number or the page count.
+    bool marginsShowPage() const { return marginShowsPage_[0] || marginShowsPage_[1]; }
 
     // The text of a page, line by line (header, body, footer).
     QString pageText(int page);
@@ -139,7 +144,6 @@ private:
     };
 
     using Sections = std::vector<std::unique_ptr<ReportSection>>; // by ReportTemplate::Section
-    enum class Parts { Whole, Body, Margins };                    // of a page, to paint
     using ItemDocument = std::function<SafeTextDocument&(int item)>;
     using MarginDocument = std::function<std::shared_ptr<SafeTextDocument>(ReportTemplate::Section)>;
 
@@ -187,6 +191,10 @@ private:
     std::unique_ptr<ReportPictureObject> pictures_;
     QSizeF pictureLimit_;
 
+    bool marginShowsPage_[2] = {false, false}; // page header, page footer
+    bool showsPage(ReportTemplate::Section s) const {
+        return marginShowsPage_[s == ReportTemplate::PageHeader ? 0 : 1];
+    }
     QSizeF paper_;
     QRectF body_;          // body area on the paper
     double headerTop_ = 0; // page header's top; its height is body_.top() - gap - headerTop_
