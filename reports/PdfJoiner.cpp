@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,7 +14,7 @@ namespace {
     throw DatabaseError(
         QStringLiteral("PDF dosyası birleştirilemedi: yazılan parçalardan biri okunamadı (%1). "
                        "Dışa aktarmayı yeniden deneyin")
-            .arg(QLatin1String(what)));
+            .arg(QString::fromUtf8(what)));
 }
 
 bool isSpace(char c) {
@@ -280,6 +281,12 @@ constexpr char OverlayName[] = "/KelvoraKatman";
 
 void PdfJoiner::append(const QByteArray& part, const QByteArray& overlay) {
     const Part p(part);
+    std::optional<Part> o;
+    if (!overlay.isEmpty()) {
+        o.emplace(overlay);
+        if (o->pages.size() != p.pages.size())
+            broken("katman sayfaları tutmuyor");
+    }
     if (first_) {
         const qsizetype eol = part.indexOf('\n');
         write(part.left(eol) + "\n%\xE2\xE3\xCF\xD3\n");
@@ -307,18 +314,15 @@ void PdfJoiner::append(const QByteArray& part, const QByteArray& overlay) {
     // content with its own resources) that the page draws after its content, in the page's first state.
     std::unordered_map<int, QByteArray> pageContents;  // part's page: its contents, renumbered
     std::unordered_map<int, QByteArray> resourceForms; // part's page resources: the overlay's form
-    if (!overlay.isEmpty()) {
-        const Part o(overlay);
-        if (o.pages.size() != p.pages.size())
-            broken("katman sayfaları tutmuyor");
+    if (o) {
         std::unordered_map<int, int> overlayNumbers;
-        const std::unordered_set<int> overlayPages(o.pages.begin(), o.pages.end());
-        for (const auto& [offset, number] : o.objects)
-            if (number != o.root && number != o.tree && number != o.info && !overlayPages.count(number))
+        const std::unordered_set<int> overlayPages(o->pages.begin(), o->pages.end());
+        for (const auto& [offset, number] : o->objects)
+            if (number != o->root && number != o->tree && number != o->info && !overlayPages.count(number))
                 overlayNumbers.emplace(number, newNumber());
         std::unordered_map<int, QByteArray> forms; // the overlay's content: what makes it a form
-        for (size_t k = 0; k < o.pages.size(); ++k) {
-            const QByteArray page = o.body(o.pages[k]);
+        for (size_t k = 0; k < o->pages.size(); ++k) {
+            const QByteArray page = o->body(o->pages[k]);
             const int contents = refAfter(page, "/Contents"), resources = refAfter(page, "/Resources");
             const qsizetype box = page.indexOf("/MediaBox");
             const qsizetype open = page.indexOf('[', box), close = page.indexOf(']', open);
@@ -347,12 +351,12 @@ void PdfJoiner::append(const QByteArray& part, const QByteArray& overlay) {
                                                  ref(overlayBrackets_.second) + "]");
             resourceForms.emplace(ownResources, ref(overlayNumbers.at(contents)));
         }
-        for (size_t i = 0; i < o.objects.size(); ++i) {
-            const int number = o.objects[i].second;
+        for (size_t i = 0; i < o->objects.size(); ++i) {
+            const int number = o->objects[i].second;
             const auto it = overlayNumbers.find(number);
             if (it == overlayNumbers.end())
                 continue;
-            QByteArray out = renumbered(o.bodyAt(i), overlayNumbers);
+            QByteArray out = renumbered(o->bodyAt(i), overlayNumbers);
             if (const auto form = forms.find(number); form != forms.end())
                 insertAfter(out, "<<", form->second);
             writeObject(it->second, out);
