@@ -321,8 +321,9 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
 
 bool PdfParts::write(ReportPages& pages, const QString& folder, int threads, const PrepareWriter& prepare,
                      const OpenOutput& open) {
+    // Laid out already (the preview went to its last page), the pages are painted as they were placed.
     bool cut = false;
-    for (int i = 1; i < pages.itemCount() && !cut && !pages.layoutComplete(); ++i)
+    for (int i = 1; !pages.layoutComplete() && i < pages.itemCount() && !cut; ++i)
         cut = pages.startsOwnPage(i);
     if (cut) {
         writeItems(pages, folder, threads, prepare, open);

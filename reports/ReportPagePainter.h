@@ -18,8 +18,8 @@ class SafeTextDocument;
 // function lays them out from the same placements.
 class ReportPagePainter {
 public:
-    explicit ReportPagePainter(
-        const ReportPages& pages); // throws DatabaseError if the capture is not complete
+    // Throws DatabaseError if the capture is not complete.
+    explicit ReportPagePainter(const ReportPages& pages);
     ~ReportPagePainter();
     ReportPagePainter(const ReportPagePainter&) = delete;
     ReportPagePainter& operator=(const ReportPagePainter&) = delete;
@@ -31,11 +31,11 @@ public:
     // complete for PageMargins).
     void paintMargins(QPainter& painter, int page, ReportPages::Parts parts);
 
-    // The items from..to with the page header and footer that are the same on every page (not those
-    // that show the page's number or the page count) on the device's pages from its
-    // current one: each item is laid out once, where it goes, and painted right away, so that no page
-    // count is needed. `from` must start a page of its own (ReportPages::startsOwnPage) or be the first
-    // item. The painter paints on the device, unscaled. Returns each item's measures and the pages used.
+    // The items from..to, with the page header and footer that are the same on every page (not those
+    // that show the page's number or the page count), on the device's pages from its current one: each
+    // item is laid out once, where it goes, and painted right away, so that no page count is needed.
+    // `from` must start a page of its own (ReportPages::startsOwnPage) or be the first item. The
+    // painter paints on the device, unscaled. Returns each item's measures and the pages used.
     std::pair<std::vector<ReportPages::Measure>, int> paintItems(QPainter& painter, QPagedPaintDevice& device,
                                                                  int from, int to);
 
