@@ -128,11 +128,14 @@ private Q_SLOTS:
         QVERIFY2(one->problems()[0].startsWith(QStringLiteral("17. kayıt yazdırılamadı")),
                  qPrintable(one->problems()[0]));
 
-        for (int workers : {1, 3}) {
+        for (int workers : {1, 2, 3}) {
             auto many = report(recordPerPage, workers, 30, pageInFooter);
-            // Laid out before the export, or by the export as it paints the pages.
+            // Laid out before the export, partly (as the preview leaves it), or by the export as it
+            // paints the pages.
             if (workers == 1)
                 many->layoutAll();
+            else if (workers == 2)
+                many->layoutThrough(5);
             const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(workers));
             ReportOutput::exportPdf(*many, pdf, QStringLiteral("Bitkiler"));
             QCOMPARE(many->pageCount(), one->pageCount());
