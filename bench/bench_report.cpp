@@ -173,7 +173,7 @@ void BM_PdfThreads(benchmark::State& state) {
         const double before = residentMb();
         auto result = ReportBuilder::run(t, w.rs, QStringLiteral("Bitkiler"));
         result.pages->setWorkerThreads(int(state.range(0)));
-        result.pages->layoutAll();
+        // The export lays out what it needs, as `kelvora-db pdf` and the preview's button leave it to.
         ReportOutput::exportPdf(*result.pages, out, QStringLiteral("Bitkiler"));
         pages = result.pages->pageCount();
         peak = residentMb() - before;

@@ -179,8 +179,16 @@ QImage PictureDecoder::decode(const QByteArray& stored, const QSize& maxSize) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // The two formats stored pictures mostly have, known by their signatures: the reader then goes
+    // straight to their plug-in instead of asking every plug-in whether it can read the bytes (a sixth
+    // of a picture's decoding in a report). Anything else is left to the reader to recognise.
+    const QByteArray format = bytes.startsWith("\xff\xd8\xff")        ? QByteArrayLiteral("jpeg")
+                              : bytes.startsWith("\x89PNG\r\n\x1a\n") ? QByteArrayLiteral("png")
+                                                                      : QByteArray();
+    QImageReader reader(&buffer, format);
     prepare(reader);
+    if (!format.isEmpty())
+        reader.setDecideFormatFromContent(false);
     const QSize natural = reader.size();
     QSize held = natural; // what the decoder allocates
     if (natural.isValid() && maxSize.isValid()) {

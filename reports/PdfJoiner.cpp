@@ -5,14 +5,16 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 [[noreturn]] void broken(const char* what) {
     throw DatabaseError(
         QStringLiteral("PDF dosyası birleştirilemedi: yazılan parçalardan biri okunamadı (%1). "
                        "Dışa aktarmayı yeniden deneyin")
-            .arg(QLatin1String(what)));
+            .arg(QString::fromUtf8(what)));
 }
 
 bool isSpace(char c) {
@@ -160,55 +162,89 @@ void PdfJoiner::writeObject(int number, const QByteArray& body) {
     write(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
 }
 
-void PdfJoiner::append(const QByteArray& part) {
-    if (!part.startsWith("%PDF-"))
-        broken("PDF başlığı yok");
-    if (first_) {
-        const qsizetype eol = part.indexOf('\n');
-        write(part.left(eol) + "\n%\xE2\xE3\xCF\xD3\n");
-    }
+namespace {
+// One part as read: its objects, catalogue, page tree and pages.
+struct Part {
+    const QByteArray& data;
+    qint64 xref = 0;
+    std::vector<std::pair<qint64, int>> objects; // offset, number; by offset
+    std::unordered_map<int, size_t> index;       // number: place in objects
+    int root = 0, tree = 0, info = 0, count = 0;
+    std::vector<int> pages; // in order
 
-    // The cross-reference table and the trailer.
-    const qsizetype start = part.lastIndexOf("startxref");
-    if (start < 0)
-        broken("startxref yok");
-    Cursor c{part, start + 9};
-    const qint64 xref = c.integer();
-    if (xref <= 0 || xref >= part.size() || !part.mid(xref).startsWith("xref"))
-        broken("xref yok");
-    c.at = xref + 4;
-    std::vector<std::pair<qint64, int>> objects; // offset, number
-    for (;;) {
-        Cursor peek = c;
-        if (peek.token() == "trailer")
-            break;
-        const qint64 first = c.integer(), count = c.integer();
-        if (first < 0 || count < 0 || count > part.size() / 18)
-            broken("xref bozuk");
-        for (qint64 i = 0; i < count; ++i) {
-            const qint64 offset = c.integer();
-            c.integer(); // generation
-            const QByteArray type = c.token();
-            if (type == "n") {
-                if (offset <= 0 || offset >= xref)
-                    broken("nesne yeri bozuk");
-                objects.emplace_back(offset, int(first + i));
-            } else if (type != "f") {
+    explicit Part(const QByteArray& part) : data(part) {
+        if (!part.startsWith("%PDF-"))
+            broken("PDF başlığı yok");
+        // The cross-reference table and the trailer.
+        const qsizetype start = part.lastIndexOf("startxref");
+        if (start < 0)
+            broken("startxref yok");
+        Cursor c{part, start + 9};
+        xref = c.integer();
+        if (xref <= 0 || xref >= part.size() || !part.mid(xref).startsWith("xref"))
+            broken("xref yok");
+        c.at = xref + 4;
+        for (;;) {
+            Cursor peek = c;
+            if (peek.token() == "trailer")
+                break;
+            const qint64 first = c.integer(), count = c.integer();
+            if (first < 0 || count < 0 || count > part.size() / 18)
                 broken("xref bozuk");
+            for (qint64 i = 0; i < count; ++i) {
+                const qint64 offset = c.integer();
+                c.integer(); // generation
+                const QByteArray type = c.token();
+                if (type == "n") {
+                    if (offset <= 0 || offset >= xref)
+                        broken("nesne yeri bozuk");
+                    objects.emplace_back(offset, int(first + i));
+                } else if (type != "f") {
+                    broken("xref bozuk");
+                }
             }
         }
+        const QByteArray trailer = part.mid(c.at, start - c.at);
+        root = refAfter(trailer, "/Root");
+        info = refAfter(trailer, "/Info");
+        std::sort(objects.begin(), objects.end());
+        for (size_t i = 0; i < objects.size(); ++i)
+            index.emplace(objects[i].second, i);
+        tree = refAfter(body(root), "/Pages");
+        const QByteArray treeBody = body(tree);
+        const qsizetype kidsAt = treeBody.indexOf("/Kids");
+        const qsizetype open = treeBody.indexOf('[', kidsAt), close = treeBody.indexOf(']', open);
+        if (kidsAt < 0 || open < 0 || close < 0)
+            broken("sayfa listesi yok");
+        Cursor kids{treeBody, open + 1};
+        while (kids.skipSpace(), kids.at < close) {
+            const int number = int(kids.integer());
+            kids.integer();
+            if (kids.token() != "R")
+                broken("sayfa listesi bozuk");
+            pages.push_back(number);
+        }
+        Cursor countAt{treeBody, treeBody.indexOf("/Count") + 6};
+        if (countAt.at < 6)
+            broken("sayfa sayısı yok");
+        count = int(countAt.integer());
     }
-    const QByteArray trailer = part.mid(c.at, start - c.at);
-    const int root = refAfter(trailer, "/Root"), info = refAfter(trailer, "/Info");
-    std::sort(objects.begin(), objects.end());
-    const auto bodyOf = [&](size_t i) { // the object's text after "N G obj"
+
+    size_t find(int number) const {
+        const auto it = index.find(number);
+        if (it == index.end())
+            broken("nesne yok");
+        return it->second;
+    }
+    QByteArray body(int number) const { return bodyAt(find(number)); }
+    QByteArray bodyAt(size_t i) const { // the object's text after "N G obj"
         const qint64 end = i + 1 < objects.size() ? objects[i + 1].first : xref;
-        Cursor h{part, objects[i].first};
+        Cursor h{data, objects[i].first};
         h.integer();
         h.integer();
         if (h.token() != "obj")
             broken("nesne başı bozuk");
-        QByteArray body = part.mid(h.at, end - h.at);
+        QByteArray body = data.mid(h.at, end - h.at);
         const qsizetype close = body.lastIndexOf("endobj");
         if (close < 0)
             broken("endobj yok");
@@ -216,48 +252,135 @@ void PdfJoiner::append(const QByteArray& part) {
         while (!body.isEmpty() && isSpace(body.back()))
             body.chop(1);
         return body;
-    };
-    const auto find = [&](int number) {
-        const auto it = std::find_if(objects.begin(), objects.end(),
-                                     [number](const auto& o) { return o.second == number; });
-        if (it == objects.end())
-            broken("nesne yok");
-        return size_t(it - objects.begin());
-    };
-    const int tree = refAfter(bodyOf(find(root)), "/Pages");
-    const QByteArray treeBody = bodyOf(find(tree));
+    }
+};
+
+QByteArray ref(int number) {
+    return QByteArray::number(number) + " 0 R";
+}
+
+QByteArray renumbered(const QByteArray& body, const std::unordered_map<int, int>& numbers) {
+    QByteArray out;
+    out.reserve(body.size() + 64);
+    const qsizetype data = renumber(body, numbers, out);
+    out += QByteArrayView(body).sliced(data);
+    return out;
+}
+
+// Inserts text right after the first occurrence of `after` in an object's dictionary.
+void insertAfter(QByteArray& body, const char* after, const QByteArray& text) {
+    const qsizetype at = body.indexOf(after);
+    const qsizetype stream = body.indexOf("stream");
+    if (at < 0 || (stream >= 0 && at > stream))
+        broken("katman eklenemedi");
+    body.insert(at + qsizetype(std::strlen(after)), text);
+}
+
+constexpr char OverlayName[] = "/KelvoraKatman";
+} // namespace
+
+void PdfJoiner::append(const QByteArray& part, const QByteArray& overlay) {
+    const Part p(part);
+    std::optional<Part> o;
+    if (!overlay.isEmpty()) {
+        o.emplace(overlay);
+        if (o->pages.size() != p.pages.size())
+            broken("katman sayfaları tutmuyor");
+    }
+    if (first_) {
+        const qsizetype eol = part.indexOf('\n');
+        write(part.left(eol) + "\n%\xE2\xE3\xCF\xD3\n");
+    }
 
     // One sequence of numbers; the part's catalogue and page tree give way to the joined ones, and only
     // the first part's document information is kept.
-    std::unordered_map<int, int> numbers{{root, catalogue_}, {tree, pageTree_}};
-    for (const auto& [offset, number] : objects)
-        if (number != root && number != tree && (first_ || number != info))
+    std::unordered_map<int, int> numbers{{p.root, catalogue_}, {p.tree, pageTree_}};
+    for (const auto& [offset, number] : p.objects)
+        if (number != p.root && number != p.tree && (first_ || number != p.info))
             numbers.emplace(number, newNumber());
-    if (first_ && info > 0 && numbers.count(info))
-        info_ = numbers.at(info);
+    if (first_ && p.info > 0 && numbers.count(p.info))
+        info_ = numbers.at(p.info);
 
     // The part's pages, in its order, join the one page tree.
-    const qsizetype kidsAt = treeBody.indexOf("/Kids");
-    const qsizetype open = treeBody.indexOf('[', kidsAt), close = treeBody.indexOf(']', open);
-    if (kidsAt < 0 || open < 0 || close < 0)
-        broken("sayfa listesi yok");
-    QByteArray kids;
-    renumber(treeBody.mid(open + 1, close - open - 1), numbers, kids);
-    kids_ += kids.simplified() + '\n';
-    Cursor countAt{treeBody, treeBody.indexOf("/Count") + 6};
-    if (countAt.at < 6)
-        broken("sayfa sayısı yok");
-    count_ += int(countAt.integer());
+    for (const int page : p.pages) {
+        const auto it = numbers.find(page);
+        if (it == numbers.end())
+            broken("sayfa yok");
+        kids_ += ref(it->second) + '\n';
+    }
+    count_ += p.count;
 
-    for (size_t i = 0; i < objects.size(); ++i) {
-        const int number = objects[i].second;
-        if (number == root || number == tree || (!first_ && number == info))
+    // An overlay's pages are drawn over the part's, page for page: each becomes a form of its own (its
+    // content with its own resources) that the page draws after its content, in the page's first state.
+    std::unordered_map<int, QByteArray> pageContents;  // part's page: its contents, renumbered
+    std::unordered_map<int, QByteArray> resourceForms; // part's page resources: the overlay's form
+    if (o) {
+        std::unordered_map<int, int> overlayNumbers;
+        const std::unordered_set<int> overlayPages(o->pages.begin(), o->pages.end());
+        for (const auto& [offset, number] : o->objects)
+            if (number != o->root && number != o->tree && number != o->info && !overlayPages.count(number))
+                overlayNumbers.emplace(number, newNumber());
+        std::unordered_map<int, QByteArray> forms; // the overlay's content: what makes it a form
+        for (size_t k = 0; k < o->pages.size(); ++k) {
+            const QByteArray page = o->body(o->pages[k]);
+            const int contents = refAfter(page, "/Contents"), resources = refAfter(page, "/Resources");
+            const qsizetype box = page.indexOf("/MediaBox");
+            const qsizetype open = page.indexOf('[', box), close = page.indexOf(']', open);
+            if (!overlayNumbers.count(contents) || !overlayNumbers.count(resources) || box < 0 || open < 0 ||
+                close < 0 || forms.count(contents))
+                broken("katman sayfası bozuk");
+            forms.emplace(contents, "\n/Type /XObject\n/Subtype /Form\n/BBox " +
+                                        page.mid(open, close - open + 1) + "\n/Resources " +
+                                        ref(overlayNumbers.at(resources)));
+
+            const QByteArray under = p.body(p.pages[k]);
+            const int ownContents = refAfter(under, "/Contents"),
+                      ownResources = refAfter(under, "/Resources");
+            if (!numbers.count(ownContents) || !numbers.count(ownResources) ||
+                resourceForms.count(ownResources))
+                broken("sayfa bozuk");
+            if (overlayBrackets_.first == 0) {
+                overlayBrackets_ = {newNumber(), newNumber()};
+                writeObject(overlayBrackets_.first, "<<\n/Length 2\n>>\nstream\nq\n\nendstream");
+                const QByteArray after = "Q\n" + QByteArray(OverlayName) + " Do\n";
+                writeObject(overlayBrackets_.second, "<<\n/Length " + QByteArray::number(after.size()) +
+                                                         "\n>>\nstream\n" + after + "\nendstream");
+            }
+            pageContents.emplace(p.pages[k], "[" + ref(overlayBrackets_.first) + " " +
+                                                 ref(numbers.at(ownContents)) + " " +
+                                                 ref(overlayBrackets_.second) + "]");
+            resourceForms.emplace(ownResources, ref(overlayNumbers.at(contents)));
+        }
+        for (size_t i = 0; i < o->objects.size(); ++i) {
+            const int number = o->objects[i].second;
+            const auto it = overlayNumbers.find(number);
+            if (it == overlayNumbers.end())
+                continue;
+            QByteArray out = renumbered(o->bodyAt(i), overlayNumbers);
+            if (const auto form = forms.find(number); form != forms.end())
+                insertAfter(out, "<<", form->second);
+            writeObject(it->second, out);
+        }
+    }
+
+    for (size_t i = 0; i < p.objects.size(); ++i) {
+        const int number = p.objects[i].second;
+        if (number == p.root || number == p.tree || (!first_ && number == p.info))
             continue;
-        const QByteArray body = bodyOf(i);
-        QByteArray out;
-        out.reserve(body.size() + 64);
-        const qsizetype data = renumber(body, numbers, out);
-        out += QByteArrayView(body).sliced(data);
+        QByteArray out = renumbered(p.bodyAt(i), numbers);
+        if (const auto page = pageContents.find(number); page != pageContents.end()) {
+            const qsizetype at = out.indexOf("/Contents");
+            if (at < 0)
+                broken("sayfa bozuk");
+            Cursor c{out, at + 9};
+            c.integer();
+            c.integer();
+            if (c.token() != "R")
+                broken("sayfa bozuk");
+            out.replace(at + 9, c.at - at - 9, " " + page->second);
+        }
+        if (const auto form = resourceForms.find(number); form != resourceForms.end())
+            insertAfter(out, "/XObject <<", "\n" + QByteArray(OverlayName) + " " + form->second);
         writeObject(numbers.at(number), out);
     }
     first_ = false;

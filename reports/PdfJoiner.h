@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -19,7 +20,9 @@ public:
     PdfJoiner(const PdfJoiner&) = delete;
     PdfJoiner& operator=(const PdfJoiner&) = delete;
 
-    void append(const QByteArray& part);
+    // An overlay, when given, has as many pages as the part: each of its pages is drawn over the part's
+    // page of the same place (the page header and footer, painted once the page count is known).
+    void append(const QByteArray& part, const QByteArray& overlay = {});
     void finish(); // writes the page tree, the catalogue and the cross-reference table
     int pageCount() const { return count_; }
 
@@ -35,4 +38,5 @@ private:
     int count_ = 0;               // pages
     int catalogue_ = 0, pageTree_ = 0, info_ = 0;
     bool first_ = true;
+    std::pair<int, int> overlayBrackets_; // the contents around a page's own that draw its overlay
 };

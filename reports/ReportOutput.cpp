@@ -6,6 +6,7 @@
 #include "ReportPages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -88,28 +89,29 @@ void ReportOutput::print(ReportPages& pages, QPrinter& printer, const QString& j
     paint(pages, printer, from, to);
 }
 
-void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title) {
+void ReportOutput::exportPdf(ReportPages& pages, const QString& fileName, const QString& title,
+                             const Check& check) {
     CatalogueFiles::refuseInUse(fileName, QStringLiteral("PDF kaydetmek için"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DatabaseError(
-            QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
     keepFreedMemory();
-    pages.layoutAll();
+    QFile file(fileName);
+    const auto open = [&]() -> QIODevice& {
+        if (check)
+            check(pages);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DatabaseError(
+                QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
+        return file;
+    };
+    const auto prepare = [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); };
     // Qt's PDF writer is painted from one thread: with several cores, page ranges are written by
     // writers of their own on threads of their own and joined.
     const int threads = pages.workerThreads() + 1;
-    if (threads > 1 && pages.pageCount() > 1) {
-        PdfParts::write(pages, file, threads,
-                        [&](QPdfWriter& writer) { prepareWriter(pages, writer, title); });
-        if (!file.flush())
-            throw DatabaseError(
-                QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));
-        return;
+    if (threads <= 1 || !PdfParts::write(pages, QFileInfo(fileName).absolutePath(), threads, prepare, open)) {
+        pages.layoutAll();
+        QPdfWriter writer(&open());
+        prepare(writer);
+        paint(pages, writer);
     }
-    QPdfWriter writer(&file);
-    prepareWriter(pages, writer, title);
-    paint(pages, writer);
     if (!file.flush())
         throw DatabaseError(
             QStringLiteral("PDF dosyası yazılamadı: %1: %2").arg(fileName, file.errorString()));

@@ -100,6 +100,13 @@ ReportPages::ReportPages(const ReportTemplate& tmpl, const QList<ReportField>& f
         doc->setTextWidth(area.width());
         return doc->documentLayout()->documentSize().height();
     };
+    for (const auto s : {ReportTemplate::PageHeader, ReportTemplate::PageFooter}) {
+        ReportPageValues one = pageValues(-1), two = one;
+        one.page = one.pages = QStringLiteral("1");
+        two.page = two.pages = QStringLiteral("2");
+        marginShowsPage_[s == ReportTemplate::PageHeader ? 0 : 1] =
+            sections_[s]->filledText({}, one) != sections_[s]->filledText({}, two);
+    }
     headerHeight_ = measure(ReportTemplate::PageHeader);
     footerHeight_ = measure(ReportTemplate::PageFooter);
     headerTop_ = area.top();
@@ -390,37 +397,69 @@ SafeTextDocument& ReportPages::docFor(int item) {
     return *cache_.front().second;
 }
 
+void ReportPages::placeStart(const Item& it, int& page, double& y) const {
+    if (it.record && !it.firstRecord && tmpl_.pageSetup().recordPerPage && y > 0) {
+        ++page;
+        y = 0;
+    }
+}
+
+// From an item's start to where the next one may start.
+void ReportPages::placeEnd(int& page, double& y, int pages, double height) const {
+    page += pages - 1;
+    y = qMax(0.0, height - (pages - 1) * body_.height());
+    if (y >= body_.height() - 1) {
+        ++page;
+        y = 0;
+    }
+}
+
 void ReportPages::placeNext() {
     const int item = int(next_);
-    const Item& it = items_[item];
-    if (it.record && !it.firstRecord && tmpl_.pageSetup().recordPerPage && y_ > 0) {
-        ++page_;
-        y_ = 0;
-    }
+    placeStart(items_[item], page_, y_);
     Placement p;
     p.page = page_;
     p.y = y_;
     placements_.push_back(p);
     ++next_;
 
-    int pages = 1;
-    double height = 0;
     if (auto m = measured(item, p.y)) {
-        pages = m->pages;
-        height = m->height;
+        place(m->pages, m->height, QString());
     } else {
         SafeTextDocument& doc = docFor(item);
-        pages = qMax(1, doc.pageCount());
-        height = doc.documentLayout()->documentSize().height();
+        place(qMax(1, doc.pageCount()), doc.documentLayout()->documentSize().height(), QString());
     }
-    const double endY = qMax(0.0, height - (pages - 1) * body_.height());
-    placements_.back().pages = pages;
+}
+
+// The item last placed measures that much.
+void ReportPages::place(int pages, double height, const QString& problem) {
+    Placement& p = placements_.back();
+    p.pages = pages;
+    if (!problem.isEmpty())
+        problems_.emplace(int(placements_.size()) - 1, problem);
     lastPage_ = qMax(lastPage_, p.page + pages - 1);
-    page_ = p.page + pages - 1;
-    y_ = endY;
-    if (y_ >= body_.height() - 1) {
-        ++page_;
-        y_ = 0;
+    page_ = p.page;
+    placeEnd(page_, y_, pages, height);
+}
+
+bool ReportPages::startsOwnPage(int item) const {
+    const Item& it = items_[item];
+    return it.record && !it.firstRecord && tmpl_.pageSetup().recordPerPage;
+}
+
+void ReportPages::placeMeasured(const std::vector<Measure>& measures) {
+    if (!captured_ || measures.size() != items_.size())
+        throw DatabaseError(QStringLiteral("Rapor sayfaları yerleştirilemedi: ölçüler eksik"));
+    while (next_ < items_.size()) {
+        const Measure& m = measures[next_];
+        placeStart(items_[next_], page_, y_);
+        if (y_ != m.startY)
+            throw DatabaseError(
+                QStringLiteral("Rapor sayfaları yerleştirilemedi: %1. bölüm başka yerde ölçüldü")
+                    .arg(next_ + 1));
+        placements_.push_back({page_, y_, 1});
+        ++next_;
+        place(m.pages, m.height, m.problem);
     }
 }
 
@@ -534,14 +573,15 @@ void ReportPages::paintPage(QPainter& painter, int page, const Highlight* highli
 // Paints a laid-out page with the documents the caller hands over: its own (the owner's cache and
 // workers) or those of another painting thread.
 void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highlight,
-                            const ItemDocument& itemDoc, const MarginDocument& marginDoc) const {
+                            const ItemDocument& itemDoc, const MarginDocument& marginDoc, Parts parts) const {
     const QString needle = highlight ? foldInPlace(highlight->needle) : QString();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     const auto drawMargin = [&](ReportTemplate::Section s, double top, double height) {
-        if (sections_[s]->isEmpty())
+        if (sections_[s]->isEmpty() || (parts == Parts::FixedMargins && showsPage(s)) ||
+            (parts == Parts::PageMargins && !showsPage(s)))
             return;
         auto doc = marginDoc(s);
         painter.save();
@@ -555,12 +595,10 @@ void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highli
     };
     drawMargin(ReportTemplate::PageHeader, headerTop_, headerHeight_);
 
-    for (int i = firstItemOn(page); i < int(placements_.size()) && placements_[i].page <= page; ++i) {
+    for (int i = firstItemOn(page);
+         parts == Parts::Whole && i < int(placements_.size()) && placements_[i].page <= page; ++i) {
         SafeTextDocument& doc = itemDoc(i);
-        const int k = page - placements_[i].page;
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, k * body_.height(), body_.width(), body_.height());
-        ctx.palette.setColor(QPalette::Text, Qt::black);
+        QList<QAbstractTextDocumentLayout::Selection> selections;
         if (!needle.isEmpty()) {
             const QString text = foldedText(i);
             const int offset = spacerOf(i);
@@ -571,18 +609,27 @@ void ReportPages::paintWith(QPainter& painter, int page, const Highlight* highli
                 sel.cursor.setPosition(offset + at + int(needle.size()), QTextCursor::KeepAnchor);
                 const bool current = highlight->current.item == i && highlight->current.start == at;
                 sel.format.setBackground(current ? QColor(0xff, 0x98, 0x00) : QColor(0xff, 0xeb, 0x3b));
-                ctx.selections << sel;
+                selections << sel;
             }
         }
-        painter.save();
-        painter.translate(body_.topLeft());
-        painter.setClipRect(QRectF(QPointF(0, 0), body_.size()), Qt::IntersectClip);
-        painter.translate(0, -k * body_.height());
-        doc.documentLayout()->draw(&painter, ctx);
-        painter.restore();
+        drawItem(painter, doc, page - placements_[i].page, selections);
     }
 
     drawMargin(ReportTemplate::PageFooter, footerTop_, footerHeight_);
+    painter.restore();
+}
+
+void ReportPages::drawItem(QPainter& painter, QTextDocument& doc, int k,
+                           const QList<QAbstractTextDocumentLayout::Selection>& selections) const {
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = QRectF(0, k * body_.height(), body_.width(), body_.height());
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    ctx.selections = selections;
+    painter.save();
+    painter.translate(body_.topLeft());
+    painter.setClipRect(QRectF(QPointF(0, 0), body_.size()), Qt::IntersectClip);
+    painter.translate(0, -k * body_.height());
+    doc.documentLayout()->draw(&painter, ctx);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "ReportSection.h"
 #include "ReportTemplate.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QString>
 #include <functional>
@@ -95,6 +96,27 @@ public:
     // the painter, from page up to last (0-based). donePainting() forgets what was not painted.
     void prepareToPaint(int page, int last);
     void donePainting();
+    // Items (report header, records, report footer) and whether one starts at the top of a page of its
+    // own whatever came before it (a record but the first, with a page for each record): the report can
+    // be cut there and its parts laid out apart, with the same pages.
+    int itemCount() const { return int(items_.size()); }
+    bool startsOwnPage(int item) const;
+    // What laying an item out gave, where it was laid out elsewhere (ReportPagePainter::paintItems).
+    struct Measure {
+        double startY = 0; // where the item was laid out to start, within the body area
+        int pages = 1;
+        double height = 0;
+        QString problem;
+    };
+    // Places the items from the first one not placed yet with their measures (by item), as layoutAll()
+    // would have. Throws DatabaseError when an item would start elsewhere than it was laid out.
+    void placeMeasured(const std::vector<Measure>& measures);
+    // What of a page to paint: all of it, or the page header and footer alone, those that show the
+    // same on every page (FixedMargins) or those that show the page's number or the page count.
+    enum class Parts { Whole, FixedMargins, PageMargins };
+    // Whether the page header or footer shows the page's number or the page count.
+    bool marginsShowPage() const { return marginShowsPage_[0] || marginShowsPage_[1]; }
+
     // The text of a page, line by line (header, body, footer).
     QString pageText(int page);
 
@@ -123,9 +145,12 @@ private:
 
     using Sections = std::vector<std::unique_ptr<ReportSection>>; // by ReportTemplate::Section
     using ItemDocument = std::function<SafeTextDocument&(int item)>;
-    using MarginDocument = std::function<std::unique_ptr<SafeTextDocument>(ReportTemplate::Section)>;
+    using MarginDocument = std::function<std::shared_ptr<SafeTextDocument>(ReportTemplate::Section)>;
 
     void placeNext();
+    void placeStart(const Item& it, int& page, double& y) const; // where an item starts
+    void placeEnd(int& page, double& y, int pages, double height) const;
+    void place(int pages, double height, const QString& problem);
     SafeTextDocument& docFor(int item);
     std::unique_ptr<SafeTextDocument> newDocument() const;
     void prepareLayout(SafeTextDocument& doc) const;
@@ -135,7 +160,11 @@ private:
     LayoutWorkers::Result prepareItem(int item, double startY, const ReportSection& section) const;
     std::unique_ptr<Sections> copySections() const; // for a thread of its own
     void paintWith(QPainter& painter, int page, const Highlight* highlight, const ItemDocument& itemDoc,
-                   const MarginDocument& marginDoc) const;
+                   const MarginDocument& marginDoc, Parts parts = Parts::Whole) const;
+    // Paints the slice of an item's document that falls on its k-th page; the painter's origin is the
+    // paper's top left.
+    void drawItem(QPainter& painter, QTextDocument& doc, int k,
+                  const QList<QAbstractTextDocumentLayout::Selection>& selections = {}) const;
     std::unique_ptr<SafeTextDocument> itemDocument(int item, double startY);
     std::unique_ptr<SafeTextDocument> filledDocument(int item, double startY, const ReportSection& s) const;
     QString tooLong(const SafeTextDocument& doc, bool laidOut) const;
@@ -162,6 +191,10 @@ private:
     std::unique_ptr<ReportPictureObject> pictures_;
     QSizeF pictureLimit_;
 
+    bool marginShowsPage_[2] = {false, false}; // page header, page footer
+    bool showsPage(ReportTemplate::Section s) const {
+        return marginShowsPage_[s == ReportTemplate::PageHeader ? 0 : 1];
+    }
     QSizeF paper_;
     QRectF body_;          // body area on the paper
     double headerTop_ = 0; // page header's top; its height is body_.top() - gap - headerTop_

@@ -98,14 +98,14 @@ int cmdPdf(const QStringList& args, CommandIo& io) {
             throw DatabaseError(result.error);
         // Every page is laid out before the file is touched: a record that cannot be printed whole
         // refuses the whole PDF rather than leave it out quietly.
-        result.pages->layoutAll();
-        const QStringList problems = result.pages->problems();
-        if (!problems.isEmpty())
-            throw Refusal{QStringLiteral("%1 yazılmadı; %2 kayıt yazdırılamazdı:\n  %3")
-                              .arg(out)
-                              .arg(problems.size())
-                              .arg(problems.mid(0, 5).join(QStringLiteral("\n  ")))};
-        ReportOutput::exportPdf(*result.pages, out, title);
+        ReportOutput::exportPdf(*result.pages, out, title, [&](const ReportPages& pages) {
+            const QStringList problems = pages.problems();
+            if (!problems.isEmpty())
+                throw Refusal{QStringLiteral("%1 yazılmadı; %2 kayıt yazdırılamazdı:\n  %3")
+                                  .arg(out)
+                                  .arg(problems.size())
+                                  .arg(problems.mid(0, 5).join(QStringLiteral("\n  ")))};
+        });
         io.out << QStringLiteral("%1 yazıldı: %2 kayıt, %3 sayfa.\n")
                       .arg(out)
                       .arg(result.pages->recordCount())

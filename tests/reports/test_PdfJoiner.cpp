@@ -90,6 +90,76 @@ private Q_SLOTS:
         QCOMPARE(images.out.count(QStringLiteral("image")), 3); // one per part
     }
 
+    // Words of a PDF's pages with their boxes, as pdftotext reads them.
+    static QStringList words(const QString& file) {
+        const Run r = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        QStringList out;
+        for (const QString& line : r.out.split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QLatin1String("<word")) ||
+                line.trimmed().startsWith(QLatin1String("<page")))
+                out << line.trimmed();
+        return out;
+    }
+    static QString saved(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // An overlay's pages (the page header and footer, painted once the page count is known) are drawn
+    // over the pages of their part, each where it was drawn on its own page, and over nothing else.
+    void overlaysDrawOverTheirPages() {
+        QTemporaryDir dir;
+        const QByteArray first = part({QStringLiteral("Ihlamur"), QStringLiteral("Şifalı")});
+        const QByteArray second = part({QStringLiteral("Papatya")});
+        const QByteArray firstOverlay = part({QStringLiteral("Sayfa 1 / 3"), QStringLiteral("Sayfa 2 / 3")});
+        const QByteArray secondOverlay = part({QStringLiteral("Sayfa 3 / 3")});
+        const QString file = dir.filePath(QStringLiteral("katmanlı.pdf"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        PdfJoiner joiner(out);
+        joiner.append(first, firstOverlay);
+        joiner.append(second, secondOverlay);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, joiner.append(first, secondOverlay)); // pages do not match
+        joiner.finish();
+        out.close();
+
+        const Run info = run(QStringLiteral("pdfinfo"), {file});
+        QVERIFY2(info.err.isEmpty(), qPrintable(info.err));
+        QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))),
+                 qPrintable(info.out));
+        // Each page: its own words, then its overlay's, at the same places as in the parts alone (the
+        // overlay's words lie where the part's are, in the same font: a wrong transform would move them).
+        QStringList expected;
+        const QStringList a = words(saved(dir, QStringLiteral("a.pdf"), first)),
+                          b = words(saved(dir, QStringLiteral("b.pdf"), second)),
+                          oa = words(saved(dir, QStringLiteral("oa.pdf"), firstOverlay)),
+                          ob = words(saved(dir, QStringLiteral("ob.pdf"), secondOverlay));
+        const auto page = [](const QStringList& w, int n) {
+            QStringList out;
+            int at = -1;
+            for (const QString& line : w) {
+                if (line.startsWith(QLatin1String("<page")))
+                    ++at;
+                else if (at == n)
+                    out << line;
+            }
+            return out;
+        };
+        QStringList joinedPages;
+        const QStringList joined = words(file);
+        for (int n = 0; n < 3; ++n) {
+            QStringList want = n < 2 ? page(a, n) + page(oa, n) : page(b, 0) + page(ob, 0);
+            QStringList got = page(joined, n);
+            want.sort();
+            got.sort();
+            QCOMPARE(got, want);
+        }
+        const Run images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+        QCOMPARE(images.out.count(QStringLiteral("image")), 4); // one per part and overlay
+    }
+
     void brokenPartsAreRefused_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray good = part({QStringLiteral("sayfa")});

@@ -40,7 +40,8 @@ class TestReportWorkers : public QObject {
 
     // A report header, page header and footer with the page count, records of one line to several
     // pages, pictures, and one record beyond the limits (printed as a notice).
-    static std::unique_ptr<ReportPages> report(bool recordPerPage, int workers, int records = 30) {
+    static std::unique_ptr<ReportPages> report(bool recordPerPage, int workers, int records = 30,
+                                               bool pageInFooter = true) {
         ReportTemplate t = ReportTemplate::blank();
         ReportTemplate::PageSetup page;
         page.recordPerPage = recordPerPage;
@@ -50,7 +51,8 @@ class TestReportWorkers : public QObject {
         t.setSection(ReportTemplate::Body, QStringLiteral("<h2>[GenelAdi]</h2><p><img src=\"field:Resim\" "
                                                           "width=\"120\" height=\"80\"></p><p>[Notlar]</p>"));
         t.setSection(ReportTemplate::PageFooter,
-                     QStringLiteral("<p align=\"right\">[#Sayfa] / [#Sayfalar]</p>"));
+                     pageInFooter ? QStringLiteral("<p align=\"right\">[#Sayfa] / [#Sayfalar]</p>")
+                                  : QStringLiteral("<p align=\"right\">Kelvora</p>"));
         auto pages = std::make_unique<ReportPages>(t, plantFields(), QStringLiteral("Bitkiler"));
         pages->setWorkerThreads(workers);
         const QByteArray red = picture(Qt::red), green = picture(Qt::darkGreen);
@@ -106,15 +108,18 @@ class TestReportWorkers : public QObject {
 private Q_SLOTS:
     void samePagesWithWorkers_data() {
         QTest::addColumn<bool>("recordPerPage");
-        QTest::newRow("a page for each record") << true;
-        QTest::newRow("records flowing") << false;
+        QTest::addColumn<bool>("pageInFooter");
+        QTest::newRow("a page for each record") << true << true;
+        QTest::newRow("records flowing") << false << true;
+        QTest::newRow("a page for each record, no page number") << true << false;
     }
     void samePagesWithWorkers() {
         QFETCH(bool, recordPerPage);
+        QFETCH(bool, pageInFooter);
         QTemporaryDir dir;
         const bool pdftotext = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 
-        auto one = report(recordPerPage, 0);
+        auto one = report(recordPerPage, 0, 30, pageInFooter);
         one->layoutAll();
         const QStringList expected = texts(*one);
         ReportOutput::exportPdf(*one, dir.filePath(QStringLiteral("0.pdf")), QStringLiteral("Bitkiler"));
@@ -123,13 +128,18 @@ private Q_SLOTS:
         QVERIFY2(one->problems()[0].startsWith(QStringLiteral("17. kayıt yazdırılamadı")),
                  qPrintable(one->problems()[0]));
 
-        for (int workers : {1, 3}) {
-            auto many = report(recordPerPage, workers);
-            many->layoutAll();
-            QCOMPARE(many->pageCount(), one->pageCount());
-            QCOMPARE(many->problems(), one->problems());
+        for (int workers : {1, 2, 3}) {
+            auto many = report(recordPerPage, workers, 30, pageInFooter);
+            // Laid out before the export, partly (as the preview leaves it), or by the export as it
+            // paints the pages.
+            if (workers == 1)
+                many->layoutAll();
+            else if (workers == 2)
+                many->layoutThrough(5);
             const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(workers));
             ReportOutput::exportPdf(*many, pdf, QStringLiteral("Bitkiler"));
+            QCOMPARE(many->pageCount(), one->pageCount());
+            QCOMPARE(many->problems(), one->problems());
             QCOMPARE(texts(*many), expected);
             if (pdftotext)
                 QCOMPARE(pdfWords(pdf), pdfWords(dir.filePath(QStringLiteral("0.pdf"))));
@@ -193,6 +203,33 @@ private Q_SLOTS:
         QVERIFY(images(joined) >= 19); // both pictures, on every record that has one
 
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // The output is opened only once every page is laid out, and a check refusing then leaves it as it
+    // was, with no scratch file beside it; a check that accepts sees the whole layout.
+    void refusedExportLeavesTheFileAsItWas() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("bitkiler.pdf"));
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski dosya");
+        old.close();
+        for (int workers : {0, 1}) {
+            auto pages = report(true, workers);
+            int seen = 0;
+            QVERIFY_THROWS_EXCEPTION(
+                DatabaseError,
+                ReportOutput::exportPdf(*pages, pdf, QStringLiteral("Bitkiler"), [&](const ReportPages& p) {
+                    seen = p.layoutComplete() ? p.problems().size() : -1;
+                    throw DatabaseError(QStringLiteral("yazdırılamayan kayıt var"));
+                }));
+            QCOMPARE(seen, 1); // the record beyond the limits, known before the file is touched
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("eski dosya"));
+            old.close();
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("bitkiler.pdf")});
+        }
     }
 
     // The preview lays out as far as it is looked at, and prints a page range: the same pages.
