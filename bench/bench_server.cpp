@@ -8,6 +8,7 @@
 // Keystroke: a prefix search through the record set on the server against the raw libpq range query
 // (every matching key, as bench_search's SQLite baseline) plus one row read, in the same run, on a
 // generated catalogue pushed to the server (KELVORA_BENCH_PLANTS, 100,000 by default here).
+// Open and move: as bench_recordset, on the same pushed catalogue.
 //
 //   bench_server [benchmark options]     KELVORA_BENCH_SAVES: saves per writer (1,000)
 #include "BenchSupport.h"
@@ -171,6 +172,73 @@ void rawKeystroke(benchmark::State& state, const QString* prefix) {
     state.counters["matches"] = matches;
     PQfinish(c);
 }
+// Open and move, as bench_recordset measures them on DATA.tnv: the plant record set opened on the whole
+// catalogue against the raw scan of every key, and one move (the record read in full) against one row
+// read by key.
+void serverOpen(benchmark::State& state) {
+    Connection connection;
+    auto b = std::make_unique<PgBackend>(keystrokeServer);
+    b->open();
+    connection.open(std::move(b));
+    RecordSet rs(connection);
+    for (auto _ : state) {
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler")); // closes
+        rs.open();
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+    state.counters["rows"] = double(rs.recordCount());
+}
+
+void rawKeyScan(benchmark::State& state) {
+    PGconn* c = PQconnectdb(keystrokeServer.toUtf8().constData());
+    PQclear(PQprepare(c, "keys", "SELECT id FROM bitkiler ORDER BY id", 0, nullptr));
+    int rows = 0;
+    for (auto _ : state) {
+        PGresult* keys = PQexecPrepared(c, "keys", 0, nullptr, nullptr, nullptr, 0);
+        rows = PQntuples(keys);
+        PQclear(keys);
+    }
+    state.counters["rows"] = rows;
+    PQfinish(c);
+}
+
+void serverNext(benchmark::State& state) {
+    Connection connection;
+    auto b = std::make_unique<PgBackend>(keystrokeServer);
+    b->open();
+    connection.open(std::move(b));
+    RecordSet rs(connection);
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    for (auto _ : state) {
+        rs.next();
+        if (rs.eof()) {
+            state.PauseTiming();
+            rs.first();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(rs.value(QStringLiteral("GenelAdi")));
+    }
+}
+
+void rawRowRead(benchmark::State& state) {
+    PGconn* c = PQconnectdb(keystrokeServer.toUtf8().constData());
+    PQclear(PQprepare(c, "row",
+                      "SELECT id, tarih, geneladi, latinceadi, yereladi, bilesenleri, faydalari, kullanilis, "
+                      "ohastalik, toplamayeri, resim, notlar FROM bitkiler WHERE id = $1",
+                      1, nullptr));
+    qint64 id = 0;
+    const qint64 n = BenchSupport::plantCount();
+    for (auto _ : state) {
+        const QByteArray key = QByteArray::number(id++ % n + 1);
+        const char* values[] = {key.constData()};
+        PGresult* row = PQexecPrepared(c, "row", 1, values, nullptr, nullptr, 1);
+        for (int col = 0; col < PQnfields(row); ++col)
+            benchmark::DoNotOptimize(PQgetvalue(row, 0, col));
+        PQclear(row);
+    }
+    PQfinish(c);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,12 +270,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_RawLibpqOneLetter", rawKeystroke, &oneLetter)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ServerOpen", serverOpen)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawLibpqKeyScan", rawKeyScan)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ServerNext", serverNext)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RawLibpqRowRead", rawRowRead)->Unit(benchmark::kMicrosecond);
     return BenchSupport::run(argc, argv, pushCatalogue, [](const BenchSupport::SummaryReporter& r) {
         std::printf(
             "\nServer catalogue, %lld plants (wall clock: the server's work is not this process's cpu)\n",
             static_cast<long long>(BenchSupport::plantCount()));
         r.ratio("keystroke, selective / raw", "BM_ServerKeystrokeSelective", "BM_RawLibpqSelective", 2);
         r.ratio("keystroke, one letter / raw", "BM_ServerKeystrokeOneLetter", "BM_RawLibpqOneLetter", 2);
+        r.ratio("open / raw key scan", "BM_ServerOpen", "BM_RawLibpqKeyScan", 2);
+        r.ratio("next / raw row read", "BM_ServerNext", "BM_RawLibpqRowRead", 3);
         for (const char* run : {"BM_Writers8/0", "BM_Writers8/5"})
             if (const double* lost = r.counter(std::string(run) + ".lost"))
                 std::printf("  %s: %g lost updates (goal 0: %s)\n", run, *lost,
