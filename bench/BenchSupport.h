@@ -4,6 +4,7 @@
 // resident size, and a console reporter that keeps each run's figures for a closing summary of ratios.
 #include "Connection.h"
 #include "NewCatalogue.h"
+#include "RecordSet.h"
 #include "SyntheticCatalogue.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,31 @@ inline QString largeCatalogue() {
     // adds to it on its first open (the full-text index, the result counts) here.
     Connection(QStringLiteral("bench-prepare"), path).open();
     return path;
+}
+
+// The plant record set opened on the whole catalogue, again at each iteration.
+inline void openLoop(benchmark::State& state, RecordSet& rs) {
+    for (auto _ : state) {
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler")); // closes
+        rs.open();
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+    state.counters["rows"] = double(rs.recordCount());
+}
+
+// One move forward at each iteration, the record read in full; back to the first at the end (untimed).
+inline void nextLoop(benchmark::State& state, RecordSet& rs) {
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    for (auto _ : state) {
+        rs.next();
+        if (rs.eof()) {
+            state.PauseTiming();
+            rs.first();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(rs.value(QStringLiteral("GenelAdi")));
+    }
 }
 
 inline double residentMb() {

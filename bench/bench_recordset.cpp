@@ -102,29 +102,14 @@ void BM_RecordSetOpen(benchmark::State& state) {
     Connection connection(QStringLiteral("ADOConnection1"), catalogue(true));
     connection.open();
     RecordSet rs(connection);
-    for (auto _ : state) {
-        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler")); // closes
-        rs.open();
-        benchmark::DoNotOptimize(rs.recordCount());
-    }
-    state.counters["rows"] = double(rs.recordCount());
+    BenchSupport::openLoop(state, rs);
 }
 
 void BM_RecordSetNext(benchmark::State& state) {
     Connection connection(QStringLiteral("ADOConnection1"), catalogue(true));
     connection.open();
     RecordSet rs(connection);
-    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
-    rs.open();
-    for (auto _ : state) {
-        rs.next();
-        if (rs.eof()) {
-            state.PauseTiming();
-            rs.first();
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(rs.value(QStringLiteral("GenelAdi")));
-    }
+    BenchSupport::nextLoop(state, rs);
 }
 
 void memoryAfterOpen(benchmark::State& state, bool full) {

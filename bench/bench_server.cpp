@@ -127,12 +127,18 @@ void pushCatalogue() {
     sqlite3_close(db);
 }
 
-void recordSetKeystroke(benchmark::State& state, const QString* prefix) {
-    Connection connection;
+// The program's connection to the pushed catalogue.
+std::unique_ptr<Connection> serverConnection() {
+    auto connection = std::make_unique<Connection>();
     auto b = std::make_unique<PgBackend>(keystrokeServer);
     b->open();
-    connection.open(std::move(b));
-    RecordSet rs(connection);
+    connection->open(std::move(b));
+    return connection;
+}
+
+void recordSetKeystroke(benchmark::State& state, const QString* prefix) {
+    auto connection = serverConnection();
+    RecordSet rs(*connection);
     const QVariantList params{*prefix};
     for (auto _ : state) {
         rs.setSql(QStringLiteral("Select * From Bitkiler Where GenelAdi Like ? || '%'"), params);
@@ -176,17 +182,9 @@ void rawKeystroke(benchmark::State& state, const QString* prefix) {
 // catalogue against the raw scan of every key, and one move (the record read in full) against one row
 // read by key.
 void serverOpen(benchmark::State& state) {
-    Connection connection;
-    auto b = std::make_unique<PgBackend>(keystrokeServer);
-    b->open();
-    connection.open(std::move(b));
-    RecordSet rs(connection);
-    for (auto _ : state) {
-        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler")); // closes
-        rs.open();
-        benchmark::DoNotOptimize(rs.recordCount());
-    }
-    state.counters["rows"] = double(rs.recordCount());
+    auto connection = serverConnection();
+    RecordSet rs(*connection);
+    BenchSupport::openLoop(state, rs);
 }
 
 void rawKeyScan(benchmark::State& state) {
@@ -203,22 +201,9 @@ void rawKeyScan(benchmark::State& state) {
 }
 
 void serverNext(benchmark::State& state) {
-    Connection connection;
-    auto b = std::make_unique<PgBackend>(keystrokeServer);
-    b->open();
-    connection.open(std::move(b));
-    RecordSet rs(connection);
-    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
-    rs.open();
-    for (auto _ : state) {
-        rs.next();
-        if (rs.eof()) {
-            state.PauseTiming();
-            rs.first();
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(rs.value(QStringLiteral("GenelAdi")));
-    }
+    auto connection = serverConnection();
+    RecordSet rs(*connection);
+    BenchSupport::nextLoop(state, rs);
 }
 
 void rawRowRead(benchmark::State& state) {
