@@ -310,9 +310,9 @@ pg_result* PgBackend::run(const QString& sql, const QList<QVariant>& params, boo
     return r;
 }
 
-// A keystroke on a server catalogue is a read of a few statements: sending its BEGIN on its own cost one
-// round trip of the five. A statement planned once is run between SET and RESET of the plan mode: should
-// it fail, the pipeline's transaction (or the read's) takes the SET back with it.
+// What a statement needs around it goes out with it, in one round trip: the read's BEGIN (a keystroke is
+// one statement on a server), and for a statement planned once the SET and RESET of the plan mode; should
+// the statement fail, the pipeline's transaction (or the read's) takes the SET back with it.
 pg_result* PgBackend::pipelined(const Prepared& p, int n, const char* const* values, const int* lengths,
                                 const int* formats) {
     const bool begin = std::exchange(beginPending_, false);
