@@ -55,23 +55,34 @@ struct Range {
     bool done = false;
 };
 
-void paintRange(ReportPagePainter& painter, Range& range, const PdfParts::PrepareWriter& prepare) {
-    QPdfWriter writer(range.file.get());
+// A scratch PDF in folder, painted by paint() on a writer prepared as every part is.
+std::unique_ptr<QFile> paintScratch(const QString& folder, const PdfParts::PrepareWriter& prepare,
+                                    const std::function<void(QPdfWriter&, QPainter&)>& paint) {
+    std::unique_ptr<QFile> file = scratchFile(folder);
+    QPdfWriter writer(file.get());
     prepare(writer);
     QPainter p;
     if (!p.begin(&writer))
         throw DatabaseError(QStringLiteral("PDF yazımı başlatılamadı"));
+    paint(writer, p);
+    if (!p.end())
+        throw DatabaseError(QStringLiteral("PDF yazımı tamamlanamadı"));
+    return file;
+}
+
+// Report pages first..last, one on each of the writer's pages, each painted by paintPage() with the
+// painter's origin at the paper's top left, in the report's units.
+void paintPages(QPdfWriter& writer, QPainter& p, int first, int last,
+                const std::function<void(QPainter&, int)>& paintPage) {
     const double sx = writer.logicalDpiX() / ReportPages::Dpi, sy = writer.logicalDpiY() / ReportPages::Dpi;
-    for (int page = range.from; page <= range.to; ++page) {
-        if (page > range.from && !writer.newPage())
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !writer.newPage())
             throw DatabaseError(QStringLiteral("PDF yazımı %1. sayfada kesildi").arg(page + 1));
         p.save();
         p.scale(sx, sy);
-        painter.paintPage(p, page);
+        paintPage(p, page);
         p.restore();
     }
-    if (!p.end())
-        throw DatabaseError(QStringLiteral("PDF yazımı tamamlanamadı"));
 }
 } // namespace
 
@@ -136,8 +147,10 @@ void writePages(const ReportPages& pages, const QString& folder, int threads,
             try {
                 if (!painter)
                     painter = std::make_unique<ReportPagePainter>(pages);
-                r.file = scratchFile(folder);
-                paintRange(*painter, r, prepare);
+                r.file = paintScratch(folder, prepare, [&](QPdfWriter& writer, QPainter& p) {
+                    paintPages(writer, p, r.from, r.to,
+                               [&](QPainter& on, int page) { painter->paintPage(on, page); });
+                });
             } catch (...) {
                 error = std::current_exception();
             }
@@ -216,25 +229,13 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
         stop = true;
         changed.notify_all();
     };
-    const auto paint = [&](std::unique_ptr<QFile>& file,
-                           const std::function<void(QPdfWriter&, QPainter&)>& f) {
-        file = scratchFile(folder);
-        QPdfWriter writer(file.get());
-        prepare(writer);
-        QPainter p;
-        if (!p.begin(&writer))
-            throw DatabaseError(QStringLiteral("PDF yazımı başlatılamadı"));
-        f(writer, p);
-        if (!p.end())
-            throw DatabaseError(QStringLiteral("PDF yazımı tamamlanamadı"));
-    };
     const auto work = [&] {
         std::unique_ptr<ReportPagePainter> painter;
         try {
             painter = std::make_unique<ReportPagePainter>(pages);
             for (size_t i = nextBody++; i < ranges.size() && !stop; i = nextBody++) {
                 ItemRange& r = ranges[i];
-                paint(r.body, [&](QPdfWriter& writer, QPainter& p) {
+                r.body = paintScratch(folder, prepare, [&](QPdfWriter& writer, QPainter& p) {
                     std::tie(r.measures, r.pages) = painter->paintItems(p, writer, r.from, r.to);
                 });
                 const std::lock_guard lock(mutex);
@@ -247,18 +248,11 @@ void writeItems(ReportPages& pages, const QString& folder, int threads,
             }
             for (size_t i = nextMargins++; overlays && i < ranges.size() && !stop; i = nextMargins++) {
                 ItemRange& r = ranges[i];
-                paint(r.margins, [&](QPdfWriter& writer, QPainter& p) {
-                    const double sx = writer.logicalDpiX() / ReportPages::Dpi,
-                                 sy = writer.logicalDpiY() / ReportPages::Dpi;
-                    for (int page = r.firstPage; page < r.firstPage + r.pages; ++page) {
-                        if (page > r.firstPage && !writer.newPage())
-                            throw DatabaseError(
-                                QStringLiteral("PDF yazımı %1. sayfada kesildi").arg(page + 1));
-                        p.save();
-                        p.scale(sx, sy);
-                        painter->paintMargins(p, page, ReportPages::Parts::PageMargins);
-                        p.restore();
-                    }
+                r.margins = paintScratch(folder, prepare, [&](QPdfWriter& writer, QPainter& p) {
+                    paintPages(writer, p, r.firstPage, r.firstPage + r.pages - 1,
+                               [&](QPainter& on, int page) {
+                                   painter->paintMargins(on, page, ReportPages::Parts::PageMargins);
+                               });
                 });
                 const std::lock_guard lock(mutex);
                 r.marginsDone = true;
