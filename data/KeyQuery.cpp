@@ -79,27 +79,44 @@ static QString source(const Backend& b, const QueryText& q, const QString& bound
         .arg(b.quote(q.table->searchTable()), b.quote(q.prefixField), bound);
 }
 
+bool KeyQuery::foldPrefix(const QString& prefix) {
+    from_ = TurkishText::searchKey(prefix);
+    to_ = TurkishText::prefixUpperBound(from_);
+    return counts_ && (!prefixed() || ResultCounts::counted(from_));
+}
+
+QString KeyQuery::largestId() const {
+    return QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name));
+}
+
+// Kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits.
+QString KeyQuery::keptCount(int first) const {
+    return QStringLiteral("(SELECT Sayi FROM %1 WHERE Tablo = ?%2 AND Alan = ?%3 AND Onek = ?%4)")
+        .arg(q(ResultCounts::tableName()))
+        .arg(first)
+        .arg(first + 1)
+        .arg(first + 2);
+}
+
+void KeyQuery::bindCountKey(BackendStatement& s, int first) const {
+    s.bindText(first, parsed_.table->name);
+    s.bindText(first + 1, prefixed() ? parsed_.prefixField : QStringLiteral(""));
+    s.bindText(first + 2, prefixed() ? from_ : QStringLiteral(""));
+}
+
 // The largest Id fixes the result (rows added later are not in it) and comes back with the count in one
 // statement: on a server each statement is a round trip.
 qint64 KeyQuery::start(const QString& prefix) {
-    from_ = TurkishText::searchKey(prefix);
-    to_ = TurkishText::prefixUpperBound(from_);
-    const auto top = [&] { return QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name)); };
-    const bool kept = counts_ && (!prefixed() || ResultCounts::counted(from_));
+    const bool kept = foldPrefix(prefix);
     BackendStatement* s = nullptr;
-    if (kept) { // kept by triggers: no walk over the rows, whatever the table's size or the prefix's hits
-        s = &hotStatement(StartKept, [&] {
-            return QStringLiteral(
-                       "SELECT %1, (SELECT Sayi FROM %2 WHERE Tablo = ?1 AND Alan = ?2 AND Onek = ?3)")
-                .arg(top(), q(ResultCounts::tableName()));
-        });
-        s->bindText(1, parsed_.table->name);
-        s->bindText(2, prefixed() ? parsed_.prefixField : QStringLiteral(""));
-        s->bindText(3, prefixed() ? from_ : QStringLiteral(""));
+    if (kept) {
+        s = &hotStatement(StartKept,
+                          [&] { return QStringLiteral("SELECT %1, %2").arg(largestId(), keptCount(1)); });
+        bindCountKey(*s, 1);
     } else { // a longer prefix matches few keys: counted on the index
         s = &hotStatement(StartCounted, [&] {
             return QStringLiteral("SELECT %1, (SELECT count(*) %2)")
-                .arg(top(), source(*backend_, parsed_, top()));
+                .arg(largestId(), source(*backend_, parsed_, largestId()));
         });
         if (prefixed()) {
             s->bindText(2, from_);
@@ -161,21 +178,15 @@ qint64 KeyQuery::startWithPage(const QString& prefix, int limit, std::vector<Key
             keys = page(true, nullptr, 0, limit);
         return count;
     }
-    from_ = TurkishText::searchKey(prefix);
-    to_ = TurkishText::prefixUpperBound(from_);
-    const bool kept = counts_ && (!prefixed() || ResultCounts::counted(from_));
+    const bool kept = foldPrefix(prefix);
     const int keyColumns = prefixed() ? 2 : 1;
     BackendStatement& s = hotStatement(kept ? OpenKept : OpenCounted, [&] {
-        const QString top = QStringLiteral("(SELECT max(Id) FROM %1)").arg(q(parsed_.table->name));
         // Every row this one statement sees has an Id up to the largest it sees: no bound on Id, which
         // also leaves the server one plan whatever the prefix.
         const QString rows = prefixed() ? QStringLiteral("FROM %1 WHERE %2 >= ?2 AND %2 < ?3")
                                               .arg(q(parsed_.table->searchTable()), q(parsed_.prefixField))
                                         : QStringLiteral("FROM %1").arg(q(parsed_.table->name));
-        const QString count =
-            kept ? QStringLiteral("(SELECT Sayi FROM %1 WHERE Tablo = ?7 AND Alan = ?8 AND Onek = ?9)")
-                       .arg(q(ResultCounts::tableName()))
-                 : QStringLiteral("(SELECT count(*) %1)").arg(rows);
+        const QString count = kept ? keptCount(7) : QStringLiteral("(SELECT count(*) %1)").arg(rows);
         const QString f = q(parsed_.prefixField);
         const QString order = prefixed() ? QStringLiteral("%1, Id").arg(f) : QStringLiteral("Id");
         const QString keyList =
@@ -188,7 +199,7 @@ qint64 KeyQuery::startWithPage(const QString& prefix, int limit, std::vector<Key
                 "%5, row_number() OVER (ORDER BY %6) AS n %7 ORDER BY %6 LIMIT ?6) k ON true LEFT "
                 "JOIN %8 t ON t.Id = CASE WHEN k.n = 1 THEN k.i END ORDER BY k.n")
                 .arg(prefixed() ? QStringLiteral("k.s, k.i") : QStringLiteral("k.i"),
-                     RecordValues::columnList(*backend_, *checked_, QStringLiteral("t.")), top, count,
+                     RecordValues::columnList(*backend_, *checked_, QStringLiteral("t.")), largestId(), count,
                      keyList, order, rows, q(parsed_.table->name));
         // Planning it costs the server more than running it, at every keystroke.
         backend_->planOnce(sql);
@@ -199,11 +210,8 @@ qint64 KeyQuery::startWithPage(const QString& prefix, int limit, std::vector<Key
         s.bindText(3, to_);
     }
     s.bindInt(6, limit);
-    if (kept) {
-        s.bindText(7, parsed_.table->name);
-        s.bindText(8, prefixed() ? parsed_.prefixField : QStringLiteral(""));
-        s.bindText(9, prefixed() ? from_ : QStringLiteral(""));
-    }
+    if (kept)
+        bindCountKey(s, 7);
     qint64 count = 0;
     bound_ = 0;
     while (s.step()) {

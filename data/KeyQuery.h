@@ -74,6 +74,13 @@ private:
     };
     template <class Build> BackendStatement& hotStatement(Hot kind, const Build& build);
     void bindRange(BackendStatement& s); // ?1 bound, ?2 and ?3 the prefix range
+    // Folds prefix into the range searched (from_, to_); true when the catalogue keeps that range's count.
+    bool foldPrefix(const QString& prefix);
+    QString largestId() const; // the largest Id stored, as a subquery
+    // The kept count of the range as a subquery, its key (table, field, folded prefix) in ?first on,
+    // bound by bindCountKey().
+    QString keptCount(int first) const;
+    void bindCountKey(BackendStatement& s, int first) const;
     QString q(const QString& name) const { return backend_->quote(name); }
 
     bool parsedOnce_ = false;
