@@ -6,8 +6,8 @@
 #include "History.h"
 #include "PgBackend.h"
 #include "PgFullTextIndex.h"
+#include "PgSchema.h"
 #include "ResultCounts.h"
-#include "Schema.h"
 #include "SearchKeyFormat.h"
 #include "ServerSettings.h"
 #include "SqliteBackend.h"
@@ -235,10 +235,7 @@ void Connection::openServer(const QString& folder) {
                             e.details());
     }
     // As with DATA.tnv, one of the tables makes a catalogue: a missing one fails only the windows on it.
-    bool anyTable = false;
-    for (const TableDef* t : Schema::tables())
-        anyTable = anyTable || server->hasTable(t->name);
-    if (!anyTable)
+    if (!PgSchema::hasAnyTable(*server))
         throw DatabaseError(
             QStringLiteral(
                 "%1 sunucusundaki veritabanı bir Kelvora kataloğu değil (Kullanici, Hastalik ve "

@@ -197,6 +197,13 @@ bool PgSchema::isCatalogue(PgBackend& b) {
     return true;
 }
 
+bool PgSchema::hasAnyTable(PgBackend& b) {
+    for (const TableDef* t : Schema::tables())
+        if (b.hasTable(t->name))
+            return true;
+    return false;
+}
+
 void PgSchema::create(PgBackend& b) {
     // In the caller's transaction when there is one (a copy creates and fills at once).
     std::optional<WriteTransaction> own;

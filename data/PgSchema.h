@@ -19,6 +19,8 @@ QStringList createStatements(const PgBackend& backend);
 void create(PgBackend& backend);
 // True when the database holds Kullanici, Hastalik and Bitkiler.
 bool isCatalogue(PgBackend& backend);
+// True when it holds one of them at least: a catalogue, some of whose windows fail, as with DATA.tnv.
+bool hasAnyTable(PgBackend& backend);
 // True when none of the catalogue's tables holds a row.
 bool isEmpty(PgBackend& backend);
 // Moves every identity past the highest Id of its table, so new records never take a copied record's Id.
