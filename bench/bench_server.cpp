@@ -149,16 +149,28 @@ void recordSetKeystroke(benchmark::State& state, const QString* prefix) {
     state.counters["matches"] = rs.recordCount();
 }
 
+// The raw baseline's read of one plant by key: every column, binary, as the record set reads it.
+void prepareRowRead(PGconn* c) {
+    PQclear(PQprepare(c, "row",
+                      "SELECT id, tarih, geneladi, latinceadi, yereladi, bilesenleri, faydalari, kullanilis, "
+                      "ohastalik, toplamayeri, resim, notlar FROM bitkiler WHERE id = $1",
+                      1, nullptr));
+}
+void readRow(PGconn* c, const char* id) {
+    const char* values[] = {id};
+    PGresult* row = PQexecPrepared(c, "row", 1, values, nullptr, nullptr, 1);
+    for (int col = 0; col < PQnfields(row); ++col)
+        benchmark::DoNotOptimize(PQgetvalue(row, 0, col));
+    PQclear(row);
+}
+
 void rawKeystroke(benchmark::State& state, const QString* prefix) {
     PGconn* c = PQconnectdb(keystrokeServer.toUtf8().constData());
     PQclear(
         PQprepare(c, "range",
                   "SELECT id FROM bitkilerarama WHERE geneladi >= $1 AND geneladi < $2 ORDER BY geneladi, id",
                   2, nullptr));
-    PQclear(PQprepare(c, "row",
-                      "SELECT id, tarih, geneladi, latinceadi, yereladi, bilesenleri, faydalari, kullanilis, "
-                      "ohastalik, toplamayeri, resim, notlar FROM bitkiler WHERE id = $1",
-                      1, nullptr));
+    prepareRowRead(c);
     int matches = 0;
     for (auto _ : state) {
         const QByteArray from = TurkishText::searchKey(*prefix).toUtf8();
@@ -166,18 +178,14 @@ void rawKeystroke(benchmark::State& state, const QString* prefix) {
         const char* range[] = {from.constData(), to.constData()};
         PGresult* keys = PQexecPrepared(c, "range", 2, range, nullptr, nullptr, 0);
         matches = PQntuples(keys);
-        if (matches > 0) {
-            const char* id[] = {PQgetvalue(keys, 0, 0)};
-            PGresult* row = PQexecPrepared(c, "row", 1, id, nullptr, nullptr, 1);
-            for (int col = 0; col < PQnfields(row); ++col)
-                benchmark::DoNotOptimize(PQgetvalue(row, 0, col));
-            PQclear(row);
-        }
+        if (matches > 0)
+            readRow(c, PQgetvalue(keys, 0, 0));
         PQclear(keys);
     }
     state.counters["matches"] = matches;
     PQfinish(c);
 }
+
 // Open and move, as bench_recordset measures them on DATA.tnv: the plant record set opened on the whole
 // catalogue against the raw scan of every key, and one move (the record read in full) against one row
 // read by key.
@@ -208,20 +216,11 @@ void serverNext(benchmark::State& state) {
 
 void rawRowRead(benchmark::State& state) {
     PGconn* c = PQconnectdb(keystrokeServer.toUtf8().constData());
-    PQclear(PQprepare(c, "row",
-                      "SELECT id, tarih, geneladi, latinceadi, yereladi, bilesenleri, faydalari, kullanilis, "
-                      "ohastalik, toplamayeri, resim, notlar FROM bitkiler WHERE id = $1",
-                      1, nullptr));
+    prepareRowRead(c);
     qint64 id = 0;
     const qint64 n = BenchSupport::plantCount();
-    for (auto _ : state) {
-        const QByteArray key = QByteArray::number(id++ % n + 1);
-        const char* values[] = {key.constData()};
-        PGresult* row = PQexecPrepared(c, "row", 1, values, nullptr, nullptr, 1);
-        for (int col = 0; col < PQnfields(row); ++col)
-            benchmark::DoNotOptimize(PQgetvalue(row, 0, col));
-        PQclear(row);
-    }
+    for (auto _ : state)
+        readRow(c, QByteArray::number(id++ % n + 1).constData());
     PQfinish(c);
 }
 } // namespace
