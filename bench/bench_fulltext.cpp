@@ -21,6 +21,7 @@
 #include "ServerCopy.h"
 #include "SqliteStatement.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -270,6 +271,20 @@ struct WalPages {
     }
 };
 
+// Pages read from outside the connection's cache since the last call.
+qint64 cacheMisses(sqlite3* db) {
+    int misses = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+    return misses;
+}
+
+// A memo as the generator writes them.
+constexpr const char* SavedMemo =
+    "Haricen küçük yaraların bakımında kompres olarak uygulanır. Hafif yatıştırıcı etkisiyle "
+    "uykuya dalmayı kolaylaştırdığı bilinir. Bu kullanımları destekleyen klinik kanıt "
+    "sınırlıdır. İştah açıcı ve gaz giderici olarak bilinir. Geleneksel olarak hazımsızlık ve "
+    "şişkinlikte kullanılır.";
+
 // One plant's memo changed and saved through the record set, as "Kaydet" saves it (synchronous=FULL, the
 // history entry, the changed field only): with the index's row of that memo, and the same save with the
 // index's rows not written (DerivedKeys::setFullTextWrites). Plants taken in strides across the catalogue.
@@ -288,17 +303,25 @@ void save(benchmark::State& state, bool withIndex) {
     sqlite3_wal_hook(connection.handle(), WalPages::hook, &wal);
     qint64 id = 1;
     int round = 0;
+    const qint64 runStamp = QDateTime::currentMSecsSinceEpoch();
+    qint64 misses = 0;
     for (auto _ : state) {
         state.PauseTiming();                // the move is not part of the save
         id = (id + 997) % plantCount() + 1; // forward: a far jump would read every key before it
         rs.moveTo(int(id));
-        const QString memo = QStringLiteral("Kaydedilen yeni metin %1: ").arg(++round) +
-                             rs.asString(QStringLiteral("Faydalari")).left(300);
+        // A memo of the generator's length behind a first sentence of its own: always a change (a later
+        // run over the same plants saves other words, never the value already there), the same size
+        // run after run.
+        const QString memo = QStringLiteral("Kaydedilen yeni metin %1 %2: ").arg(runStamp).arg(++round) +
+                             QString::fromUtf8(SavedMemo);
+        cacheMisses(connection.handle()); // the move's are not the save's
         state.ResumeTiming();
         rs.edit();
         rs.setValue(QStringLiteral("Faydalari"), memo);
         rs.post();
+        misses += cacheMisses(connection.handle());
     }
+    state.counters["misses"] = double(misses) / double(state.iterations());
     state.counters["pages"] = double(wal.total) / double(state.iterations());
     sqlite3_wal_hook(connection.handle(), nullptr, nullptr);
     DerivedKeys::setFullTextWrites(true);
