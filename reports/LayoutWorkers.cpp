@@ -62,6 +62,11 @@ std::optional<LayoutWorkers::Result> LayoutWorkers::take(qint64 key, bool runHer
         lock.unlock();
         return job(-1); // its exception goes straight to the caller
     }
+    // The job runs on a worker: rather than wait idle, the owner lays out what is queued furthest
+    // ahead (the worker takes the front). Without this the owner caught up with the worker and then
+    // waited for it at every job, so a second core laid out almost nothing.
+    while (runHere && running_.count(key) && !queue_.empty())
+        runQueued(lock);
     done_.wait(lock, [&] { return !running_.count(key); });
     const auto it = results_.find(key);
     if (it == results_.end())
@@ -72,6 +77,24 @@ std::optional<LayoutWorkers::Result> LayoutWorkers::take(qint64 key, bool runHer
     if (done.error)
         std::rethrow_exception(done.error);
     return std::move(done.result);
+}
+
+void LayoutWorkers::runQueued(std::unique_lock<std::mutex>& lock) {
+    auto [key, job] = std::move(queue_.back());
+    queue_.pop_back();
+    running_.insert(key);
+    lock.unlock();
+    Done done;
+    try {
+        done.result = job(-1); // its document is the owner's already
+    } catch (...) {
+        done.error = std::current_exception();
+    }
+    job = nullptr;
+    lock.lock();
+    running_.erase(key);
+    results_.emplace(key, std::move(done));
+    done_.notify_all();
 }
 
 void LayoutWorkers::clear() {

@@ -47,7 +47,8 @@ public:
     // The result of the job under key (waited for while it runs); nothing when it was never submitted
     // or was taken already. A job still queued runs here when runHere says so (the owner has nothing
     // better to do) or when there is no worker thread, else it is waited for (the owner's own work is
-    // the larger share).
+    // the larger share). With runHere, while the job runs on a worker the owner runs other queued jobs
+    // meanwhile, from the back of the queue.
     std::optional<Result> take(qint64 key, bool runHere = true);
     // Drops what is queued and done; jobs running finish and their results are dropped too.
     void clear();
@@ -61,6 +62,9 @@ private:
         std::exception_ptr error;
     };
     void run(int worker);
+    // Runs the job queued last on the owner, its result kept as a worker's would be. Called and
+    // returns with the lock held.
+    void runQueued(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable work_; // a job was queued, or the workers end

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 
 // Reports laid out with worker threads give the pages, page count, text, notices and PDF of the same
 // report laid out on one thread; a worker's error reaches the caller; dropping a report stops its workers.
@@ -284,6 +285,48 @@ private Q_SLOTS:
             throw DatabaseError(QStringLiteral("iş %1").arg(worker));
         });
         QVERIFY_THROWS_EXCEPTION(DatabaseError, none.take(3));
+    }
+
+    // While the job it waits for runs on a worker, the caller lays out what is queued rather than idle:
+    // the running job here can only finish once a queued one has run, which the busy worker cannot
+    // take. The queued job's result, and its error, are kept for their own take.
+    void callerRunsQueuedJobsWhileWaiting() {
+        LayoutWorkers workers(1);
+        QThread* owner = QThread::currentThread();
+        std::atomic<bool> started = false, released = false;
+        workers.submit(1, [&](int) {
+            started = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (!released && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            LayoutWorkers::Result r;
+            r.problem = released ? QStringLiteral("released") : QStringLiteral("waited in vain");
+            return r;
+        });
+        QTRY_VERIFY(started);
+        workers.submit(2, [&](int worker) {
+            LayoutWorkers::Result r;
+            r.pages = worker;
+            r.problem =
+                QThread::currentThread() == owner ? QStringLiteral("owner") : QStringLiteral("worker");
+            released = true;
+            return r;
+        });
+        workers.submit(3,
+                       [](int) -> LayoutWorkers::Result { throw DatabaseError(QStringLiteral("üçüncü")); });
+        QElapsedTimer timer;
+        timer.start();
+        auto first = workers.take(1);
+        QVERIFY(first);
+        QCOMPARE(first->problem, QStringLiteral("released"));
+        QVERIFY(timer.elapsed() < 5000);
+        auto second = workers.take(2);
+        QVERIFY(second);
+        QCOMPARE(second->problem, QStringLiteral("owner"));
+        QCOMPARE(second->pages, -1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, workers.take(3));
+        QVERIFY(!workers.take(2)); // taken once
     }
 
     // "İptal" drops the report while the workers are busy: that ends promptly and cleanly, painting
