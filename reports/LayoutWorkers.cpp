@@ -66,7 +66,7 @@ std::optional<LayoutWorkers::Result> LayoutWorkers::take(qint64 key, bool runHer
     // ahead (the worker takes the front). Without this the owner caught up with the worker and then
     // waited for it at every job, so a second core laid out almost nothing.
     while (runHere && running_.count(key) && !queue_.empty())
-        runQueued(lock);
+        runNext(lock, -1);
     done_.wait(lock, [&] { return !running_.count(key); });
     const auto it = results_.find(key);
     if (it == results_.end())
@@ -77,24 +77,6 @@ std::optional<LayoutWorkers::Result> LayoutWorkers::take(qint64 key, bool runHer
     if (done.error)
         std::rethrow_exception(done.error);
     return std::move(done.result);
-}
-
-void LayoutWorkers::runQueued(std::unique_lock<std::mutex>& lock) {
-    auto [key, job] = std::move(queue_.back());
-    queue_.pop_back();
-    running_.insert(key);
-    lock.unlock();
-    Done done;
-    try {
-        done.result = job(-1); // its document is the owner's already
-    } catch (...) {
-        done.error = std::current_exception();
-    }
-    job = nullptr;
-    lock.lock();
-    running_.erase(key);
-    results_.emplace(key, std::move(done));
-    done_.notify_all();
 }
 
 void LayoutWorkers::clear() {
@@ -115,33 +97,38 @@ void LayoutWorkers::run(int worker) {
         work_.wait(lock, [&] { return ending_ || !queue_.empty(); });
         if (ending_)
             return;
-        auto [key, job] = std::move(queue_.front());
-        queue_.pop_front();
-        running_.insert(key);
-        lock.unlock();
-
-        Done done;
-        try {
-            done.result = job(worker);
-            if (done.result.doc) {
-                // The finished layout reports its size on a zero-time timer of this thread: let it
-                // fire here, so that no timer of the document is left behind on a worker.
-                QCoreApplication::processEvents();
-                done.result.doc->moveToThread(owner_);
-            }
-        } catch (...) {
-            done.error = std::current_exception();
-        }
-        job = nullptr; // what the job holds goes with it, on this thread
-
-        lock.lock();
-        running_.erase(key);
-        if (dropped_.erase(key) == 0)
-            results_.emplace(key, std::move(done));
-        else if (done.result.doc)
-            trash_.push_back(std::move(done.result.doc)); // the owner's now: destroyed there
-        lock.unlock();
-        done_.notify_all();
-        lock.lock();
+        runNext(lock, worker);
     }
+}
+
+void LayoutWorkers::runNext(std::unique_lock<std::mutex>& lock, int worker) {
+    const bool onOwner = worker < 0;
+    auto [key, job] = std::move(onOwner ? queue_.back() : queue_.front());
+    onOwner ? queue_.pop_back() : queue_.pop_front();
+    running_.insert(key);
+    lock.unlock();
+
+    Done done;
+    try {
+        done.result = job(worker);
+        if (done.result.doc && !onOwner) {
+            // The finished layout reports its size on a zero-time timer of this thread: let it
+            // fire here, so that no timer of the document is left behind on a worker.
+            QCoreApplication::processEvents();
+            done.result.doc->moveToThread(owner_);
+        }
+    } catch (...) {
+        done.error = std::current_exception();
+    }
+    job = nullptr; // what the job holds goes with it, on this thread
+
+    lock.lock();
+    running_.erase(key);
+    if (dropped_.erase(key) == 0)
+        results_.emplace(key, std::move(done));
+    else if (done.result.doc)
+        trash_.push_back(std::move(done.result.doc)); // the owner's now: destroyed there
+    lock.unlock();
+    done_.notify_all();
+    lock.lock();
 }

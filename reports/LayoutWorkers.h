@@ -62,9 +62,9 @@ private:
         std::exception_ptr error;
     };
     void run(int worker);
-    // Runs the job queued last on the owner, its result kept as a worker's would be. Called and
-    // returns with the lock held.
-    void runQueued(std::unique_lock<std::mutex>& lock);
+    // Runs the next job and keeps its result: a worker takes the front of the queue, the owner (-1) the
+    // back. Called and returns with the lock held; runs the job without it.
+    void runNext(std::unique_lock<std::mutex>& lock, int worker);
 
     std::mutex mutex_;
     std::condition_variable work_; // a job was queued, or the workers end
