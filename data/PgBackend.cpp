@@ -63,7 +63,11 @@ QString meaning(const QString& state) {
     if (state.startsWith(QLatin1String("2200")) || state == QLatin1String("22008"))
         return QStringLiteral("Tarih alanındaki değer okunamadı; kayıt yazılmadı. Tarihi YYYY-AA-GG SS:DD:SS "
                               "biçiminde yazın");
-    if (state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03"))
+    if (state == QLatin1String("55P03"))
+        return QStringLiteral("Kaydı başka bir iş istasyonu ya da araç kilitli tutuyor; %1 saniye beklendi, "
+                              "hiçbir şey yazılmadı. Biraz sonra yeniden deneyin")
+            .arg(PgBackend::LockTimeoutSeconds);
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
         return QStringLiteral(
             "Sunucu bu işlemi başka bir iş istasyonunun işlemiyle çakıştığı için geri aldı; "
             "hiçbir şey yazılmadı. Yeniden deneyin");
@@ -99,8 +103,10 @@ pg_conn* PgBackend::connect(const QString& password) {
     // The connection string is expanded in place of dbname; what follows it is ours and wins, what
     // precedes it is a default it may change: a server that does not answer is given up after a few
     // seconds, not after the system's TCP timeout of minutes.
-    std::vector<const char*> keys{"connect_timeout", "dbname", "client_encoding", "application_name"};
-    std::vector<const char*> values{"5", info.constData(), "UTF8", "Kelvora"};
+    const QByteArray options = QByteArray("-c lock_timeout=") + QByteArray::number(LockTimeoutSeconds) + "s";
+    std::vector<const char*> keys{"connect_timeout", "options", "dbname", "client_encoding",
+                                  "application_name"};
+    std::vector<const char*> values{"5", options.constData(), info.constData(), "UTF8", "Kelvora"};
     if (!password.isEmpty()) {
         keys.push_back("password");
         values.push_back(pass.constData());

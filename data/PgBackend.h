@@ -30,6 +30,11 @@ public:
     PgBackend(const PgBackend&) = delete;
     PgBackend& operator=(const PgBackend&) = delete;
 
+    // How long a statement waits for a row or table another connection holds (a desk's save, a bulk
+    // import, a psql session left in a transaction) before it gives up with a message: a window never
+    // hangs on a lock. A connection string's own options=-c lock_timeout=... wins.
+    static constexpr int LockTimeoutSeconds = 10;
+
     // Connects (does nothing when connected); throws DatabaseError naming the server and what to check.
     void open();
     void close();

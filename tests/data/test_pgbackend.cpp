@@ -8,6 +8,7 @@
 #include "Schema.h"
 #include "TurkishText.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <thread>
 
@@ -28,6 +29,11 @@ std::unique_ptr<PgBackend> connectTo(const QString& conninfo) {
 qint64 scalar(Backend& b, const QString& sql) {
     auto s = b.prepare(sql);
     return s->step() ? s->columnInt(0) : -1;
+}
+
+QString scalarText(Backend& b, const QString& sql) {
+    auto s = b.prepare(sql);
+    return s->step() ? s->column(0, true).toString() : QString();
 }
 
 // A plant written as every writer writes one: the record, then its search keys.
@@ -325,6 +331,43 @@ private Q_SLOTS:
         second->beginWrite();
         QVERIFY(save(*second, QStringLiteral("ikinci"), QStringLiteral("birinci")));
         second->commit();
+    }
+
+    // A row held by a transaction left open elsewhere (here a second connection; in life a psql session or
+    // a desk gone quiet mid-save) makes a save give up with a message, not wait for ever; once the row is
+    // free the same save lands.
+    void lockWaitIsBounded() {
+        QCOMPARE(scalarText(*connectTo(catalogue), QStringLiteral("SHOW lock_timeout")),
+                 QStringLiteral("%1s").arg(PgBackend::LockTimeoutSeconds));
+        auto holder = connectTo(catalogue);
+        auto waiter = connectTo(catalogue + QStringLiteral(" options='-c lock_timeout=300ms'"));
+        const qint64 id = addPlant(*holder, QStringLiteral("Kekik"));
+        const QString update = QStringLiteral("UPDATE Bitkiler SET Notlar = ?1 WHERE Id = ?2 RETURNING Id");
+        auto save = [&](Backend& b, const QString& notes) {
+            auto s = b.prepare(update);
+            s->bindText(1, notes);
+            s->bindInt(2, id);
+            return s->step();
+        };
+        holder->beginWrite();
+        QVERIFY(save(*holder, QStringLiteral("tutan")));
+        QElapsedTimer waited;
+        waited.start();
+        waiter->beginWrite();
+        try {
+            save(*waiter, QStringLiteral("bekleyen"));
+            QFAIL("the save went through a row another transaction holds");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("kilitli")), qPrintable(e.message()));
+        }
+        waiter->rollback();
+        QVERIFY2(waited.elapsed() < 5000, "the save waited far beyond its lock timeout");
+        holder->commit();
+        waiter->beginWrite();
+        QVERIFY(save(*waiter, QStringLiteral("bekleyen")));
+        waiter->commit();
+        QCOMPARE(scalarText(*holder, QStringLiteral("SELECT Notlar FROM Bitkiler WHERE Id = %1").arg(id)),
+                 QStringLiteral("bekleyen"));
     }
 
     void unreachableServerIsNamed() {
