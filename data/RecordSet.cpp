@@ -594,7 +594,18 @@ void RecordSet::removeObserver(RecordSetObserver* o) {
     std::erase(observers_, o);
 }
 
+RecordSet::HeldMoves::~HeldMoves() {
+    if (--rs_.heldMoves_ == 0 && rs_.movedWhileHeld_) {
+        rs_.movedWhileHeld_ = false;
+        rs_.notify(&RecordSetObserver::recordChanged);
+    }
+}
+
 void RecordSet::notify(void (RecordSetObserver::*fn)()) {
+    if (fn == &RecordSetObserver::recordChanged && heldMoves_ > 0) {
+        movedWhileHeld_ = true;
+        return;
+    }
     const auto copy = observers_;
     for (auto* o : copy)
         (o->*fn)();

@@ -81,6 +81,21 @@ public:
         explicit ReadBatch(RecordSet& rs) : ReadSnapshot(rs.connection()) {}
     };
 
+    // While one is alive, moves do not tell the observers (bound controls, grids) of each record they
+    // pass; when the last ends they hear once that the record changed. After-scroll still fires at every
+    // move. For walks over every record (printing): refreshing each bound control for each record cost
+    // far more than the walk.
+    class HeldMoves {
+    public:
+        explicit HeldMoves(RecordSet& rs) : rs_(rs) { ++rs_.heldMoves_; }
+        ~HeldMoves();
+        HeldMoves(const HeldMoves&) = delete;
+        HeldMoves& operator=(const HeldMoves&) = delete;
+
+    private:
+        RecordSet& rs_;
+    };
+
     explicit RecordSet(Connection& connection, QString name = QStringLiteral("ADOQuery1"));
     ~RecordSet();
     RecordSet(const RecordSet&) = delete;
@@ -196,4 +211,6 @@ private:
     bool reread_ = false; // they changed the record being edited: a cancel shows their values
     ConflictResolver* resolver_ = nullptr;
     std::vector<RecordSetObserver*> observers_;
+    int heldMoves_ = 0;           // HeldMoves alive
+    bool movedWhileHeld_ = false; // a record change waits for the last of them to end
 };

@@ -99,6 +99,8 @@ ReportBuilder::Result ReportBuilder::run(const ReportTemplate& tmpl, RecordSet& 
     auto pages = std::make_unique<ReportPages>(tmpl, fieldsOf(&rs), title);
     pages->setPictureLoader(pictureLoader(rs));
     try {
+        // The window's controls show the record the walk ends on, not each one it passes.
+        const RecordSet::HeldMoves held(rs);
         rs.first(); // resolves a pending change before the walk's snapshot is taken
         const RecordSet::ReadBatch batch(rs);
         pages->captureHeader(capture(rs, pages->slots()));

@@ -48,6 +48,8 @@ private Q_SLOTS:
         f.rs->next(); // somewhere in the middle
         f.report->loadFromFile(QStringLiteral("Hasta.frf"));
         f.scrolls = 0;
+        int refreshes = 0; // what the window's bound controls are told
+        QObject::connect(&f.source, &DataSource::recordMoved, [&] { ++refreshes; });
 
         int previews = 0;
         const QString text = printAndRead(f, &previews);
@@ -59,6 +61,8 @@ private Q_SLOTS:
         QCOMPARE(f.counter, 3);
         QCOMPARE(f.scrolls, 4); // first, two moves, and the move that finds the end
         QVERIFY(f.rs->eof());
+        // Told once, of the record the walk ends on, not of every record it passes.
+        QCOMPARE(refreshes, 1);
     }
 
     void printsOnlyTheSearchMatches() {
