@@ -184,20 +184,32 @@ const QRegularExpression& ReportSection::placeholderPattern() {
 }
 
 QString ReportSection::cleanValue(QString value) {
-    const auto needsCleaning = [](QChar c) {
+    const auto structure = [](QChar c) {
         return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xfdd0 ||
                c.unicode() == 0xfdd1;
     };
-    if (std::none_of(value.cbegin(), value.cend(), needsCleaning))
-        return value; // the common case: no copy
-    value.remove(QLatin1Char('\r'));
-    for (QChar& c : value) {
-        if (c == QLatin1Char('\n'))
-            c = QChar::ParagraphSeparator;
-        else if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c == QChar::ObjectReplacementCharacter ||
-                 c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1)
-            c = QLatin1Char(' '); // structure characters of the text engine, never taken from data
+    const auto combiningMark = [](QChar c) { return c.unicode() >= 0x300 && c.unicode() < 0x370; };
+    bool clean = false, marks = false;
+    for (QChar c : value) {
+        clean = clean || structure(c);
+        marks = marks || combiningMark(c);
     }
+    if (!clean && !marks)
+        return value; // the common case: no copy
+    if (clean) {
+        value.remove(QLatin1Char('\r'));
+        for (QChar& c : value) {
+            if (c == QLatin1Char('\n'))
+                c = QChar::ParagraphSeparator;
+            else if (structure(c) && c != QLatin1Char('\t'))
+                c = QLatin1Char(' '); // structure characters of the text engine, never taken from data
+        }
+    }
+    // A letter stored as its base and a combining mark (İ as I and U+0307, from pasted text) is printed
+    // as the one letter they make: the report's text is not shaped, and an unshaped mark stands beside
+    // its letter instead of over it.
+    if (marks)
+        value = value.normalized(QString::NormalizationForm_C);
     return value;
 }
 

@@ -300,9 +300,12 @@ private Q_SLOTS:
     void turkishLettersReachThePdf() {
         ReportFixture f(QStringLiteral("Bitkiler"), QStringLiteral("Bitkiler"));
         const QString name = QStringLiteral("Çörek otu, ığdır, şişe, İĞNE, ÜZÜM, göğüs");
-        f.catalogue.insert(QStringLiteral("Bitkiler"),
-                           {{QStringLiteral("GenelAdi"), name},
-                            {QStringLiteral("Bilesenleri"), QStringLiteral("ılık ŞURUP")}});
+        f.catalogue.insert(
+            QStringLiteral("Bitkiler"),
+            {{QStringLiteral("GenelAdi"), name},
+             {QStringLiteral("Bilesenleri"), QStringLiteral("ılık ŞURUP")},
+             // letters stored as a base and a combining mark, as pasted text may hold them
+             {QStringLiteral("Notlar"), QStringLiteral("I\u0307stanbul c\u0327ic\u0327eg\u0306i")}});
         f.rs->open();
         auto result = ReportBuilder::run(ReportTemplate::defaultFor(QStringLiteral("Bitkiler")), *f.rs,
                                          QStringLiteral("Bitkiler"));
@@ -314,6 +317,8 @@ private Q_SLOTS:
             QSKIP("pdftotext is not installed");
         QVERIFY2(text.contains(name), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("ılık ŞURUP")));
+        QVERIFY2(text.contains(QStringLiteral("İstanbul çiçeği")),
+                 qPrintable(text)); // printed as one letter each
         QVERIFY(text.contains(QStringLiteral("Endiksiyonları - Faydaları")));
         QVERIFY(text.contains(QStringLiteral("Sayfa 1 / 1")));
     }
