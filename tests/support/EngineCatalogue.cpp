@@ -67,21 +67,22 @@ Backend& EngineCatalogue::backend() {
     return *fileBackend_;
 }
 
-void EngineCatalogue::exec(const QString& sql, const QVariantList& params) {
-    if (params.isEmpty()) {
-        backend().exec(sql); // may hold several statements
-        return;
-    }
+std::unique_ptr<BackendStatement> EngineCatalogue::bound(const QString& sql, const QVariantList& params) {
     auto s = backend().prepare(sql);
     for (int i = 0; i < params.size(); ++i)
         s->bind(i + 1, params[i]);
-    s->run();
+    return s;
+}
+
+void EngineCatalogue::exec(const QString& sql, const QVariantList& params) {
+    if (params.isEmpty())
+        backend().exec(sql); // may hold several statements
+    else
+        bound(sql, params)->run();
 }
 
 QVariant EngineCatalogue::scalar(const QString& sql, const QVariantList& params) {
-    auto s = backend().prepare(sql);
-    for (int i = 0; i < params.size(); ++i)
-        s->bind(i + 1, params[i]);
+    auto s = bound(sql, params);
     return s->step() ? s->column(0, false) : QVariant();
 }
 

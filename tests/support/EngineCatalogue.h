@@ -12,6 +12,7 @@
 #include <optional>
 
 class Backend;
+class BackendStatement;
 
 // A fresh, empty catalogue on the engine this test run is about, in a temporary folder made the current
 // directory while the object lives: DATA.tnv (TestCatalogue), or, when the run's environment says
@@ -52,6 +53,9 @@ public:
     QSqlDatabase& db() { return file().db(); }
 
 private:
+    // sql prepared on backend() with params bound to ?1, ?2...
+    std::unique_ptr<BackendStatement> bound(const QString& sql, const QVariantList& params);
+
     std::optional<TestCatalogue> file_;
     std::optional<ServerCatalogue> server_;
     std::unique_ptr<Backend> fileBackend_; // on file_'s handle, made at first use

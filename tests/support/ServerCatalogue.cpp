@@ -1,8 +1,8 @@
 #include "ServerCatalogue.h"
 
+#include "CatalogueRecords.h"
 #include "DatabaseError.h"
 #include "History.h"
-#include "PasswordHash.h"
 #include "PgBackend.h"
 #include "PgCluster.h"
 #include "PgSchema.h"
@@ -94,19 +94,15 @@ qint64 ServerCatalogue::insert(const QString& table, const QVariantMap& values) 
 }
 
 qint64 ServerCatalogue::plant(const QString& genelAdi, const QString& latinceAdi, const QString& yerelAdi) {
-    return insert(Schema::plants().name, {{QStringLiteral("GenelAdi"), genelAdi},
-                                          {QStringLiteral("LatinceAdi"), latinceAdi},
-                                          {QStringLiteral("YerelAdi"), yerelAdi}});
+    return insert(Schema::plants().name, CatalogueRecords::plant(genelAdi, latinceAdi, yerelAdi));
 }
 
 qint64 ServerCatalogue::disease(const QString& genelAdi, const QString& latinceAdi) {
-    return insert(Schema::diseases().name,
-                  {{QStringLiteral("GenelAdi"), genelAdi}, {QStringLiteral("LatinceAdi"), latinceAdi}});
+    return insert(Schema::diseases().name, CatalogueRecords::disease(genelAdi, latinceAdi));
 }
 
 qint64 ServerCatalogue::user(const QString& name, const QString& password) {
-    return insert(Schema::users().name,
-                  {{QStringLiteral("User"), name}, {QStringLiteral("Pass"), PasswordHash::hash(password)}});
+    return insert(Schema::users().name, CatalogueRecords::user(name, password));
 }
 
 QVariant ServerCatalogue::value(const QString& table, qint64 id, const QString& field) {

@@ -4,8 +4,8 @@
 #include "FullTextIndex.h"
 
 #include "CatalogueFiles.h"
+#include "CatalogueRecords.h"
 #include "DatabaseError.h"
-#include "PasswordHash.h"
 #include "Schema.h"
 #include "SqliteBackend.h"
 
@@ -75,19 +75,15 @@ qint64 TestCatalogue::insert(const QString& table, const QVariantMap& values) {
 }
 
 qint64 TestCatalogue::plant(const QString& genelAdi, const QString& latinceAdi, const QString& yerelAdi) {
-    return insert(QStringLiteral("Bitkiler"), {{QStringLiteral("GenelAdi"), genelAdi},
-                                               {QStringLiteral("LatinceAdi"), latinceAdi},
-                                               {QStringLiteral("YerelAdi"), yerelAdi}});
+    return insert(Schema::plants().name, CatalogueRecords::plant(genelAdi, latinceAdi, yerelAdi));
 }
 
 qint64 TestCatalogue::disease(const QString& genelAdi, const QString& latinceAdi) {
-    return insert(QStringLiteral("Hastalik"),
-                  {{QStringLiteral("GenelAdi"), genelAdi}, {QStringLiteral("LatinceAdi"), latinceAdi}});
+    return insert(Schema::diseases().name, CatalogueRecords::disease(genelAdi, latinceAdi));
 }
 
 qint64 TestCatalogue::user(const QString& name, const QString& password) {
-    return insert(QStringLiteral("Kullanici"),
-                  {{QStringLiteral("User"), name}, {QStringLiteral("Pass"), PasswordHash::hash(password)}});
+    return insert(Schema::users().name, CatalogueRecords::user(name, password));
 }
 
 int TestCatalogue::count(const QString& table) {
