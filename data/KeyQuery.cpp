@@ -166,18 +166,20 @@ std::vector<KeyQuery::Key> KeyQuery::page(bool forward, const Key* from, qint64 
     return keys;
 }
 
+qint64 KeyQuery::startPaged(const QString& prefix, int limit, std::vector<Key>& keys) {
+    const qint64 count = start(prefix);
+    keys = count > 0 ? page(true, nullptr, 0, limit) : std::vector<Key>{};
+    return count;
+}
+
 // On a server each statement is a round trip, so there the count, the largest Id, the first keys and the
 // first key's record come in one statement: a keystroke waits for one answer, as a bare range query does.
 qint64 KeyQuery::startWithPage(const QString& prefix, int limit, std::vector<Key>& keys,
                                std::optional<QVariantList>& firstRecord) {
     firstRecord.reset();
     keys.clear();
-    if (backend_->engine() == Backend::Engine::Sqlite) { // no round trips to save
-        const qint64 count = start(prefix);
-        if (count > 0)
-            keys = page(true, nullptr, 0, limit);
-        return count;
-    }
+    if (backend_->engine() == Backend::Engine::Sqlite) // no round trips to save
+        return startPaged(prefix, limit, keys);
     const bool kept = foldPrefix(prefix);
     const int keyColumns = prefixed() ? 2 : 1;
     BackendStatement& s = hotStatement(kept ? OpenKept : OpenCounted, [&] {

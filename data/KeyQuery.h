@@ -40,8 +40,10 @@ public:
     // Up to limit keys in result order (reversed when !forward), after (before) from when given, skipping
     // skip keys first.
     std::vector<Key> page(bool forward, const Key* from, qint64 skip, int limit);
-    // start(prefix) and the first limit keys (none when the result is empty); on a server the first
-    // key's record comes along in the same statement: firstRecord is set only when it did.
+    // start(prefix) and the first limit keys (none when the result is empty).
+    qint64 startPaged(const QString& prefix, int limit, std::vector<Key>& keys);
+    // startPaged; on a server in one statement, the first key's record along with it: firstRecord is set
+    // only when it came.
     qint64 startWithPage(const QString& prefix, int limit, std::vector<Key>& keys,
                          std::optional<QVariantList>& firstRecord);
     // The key of the row id when the result holds it; false when it does not (deleted, or no longer

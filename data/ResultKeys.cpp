@@ -5,14 +5,8 @@
 
 void ResultKeys::open(KeyQuery& query, const QString& prefix, std::optional<QVariantList>* firstRecord) {
     std::vector<KeyQuery::Key> firstPage;
-    qint64 counted = 0;
-    if (firstRecord) {
-        counted = query.startWithPage(prefix, FirstPage, firstPage, *firstRecord);
-    } else {
-        counted = query.start(prefix);
-        if (counted > 0)
-            firstPage = query.page(true, nullptr, 0, FirstPage);
-    }
+    const qint64 counted = firstRecord ? query.startWithPage(prefix, FirstPage, firstPage, *firstRecord)
+                                       : query.startPaged(prefix, FirstPage, firstPage);
     query_ = &query;
     prefix_ = prefix;
     counted_ = counted;
