@@ -3,7 +3,8 @@
 //   search, a selective word      vs  the raw FTS5 query: same match, ORDER BY rank LIMIT 50, snippet()
 //   search, a common word         vs  the same; goal: the first 50 results in 50 ms
 //   search, a selective word      vs  LIKE '%word%' over every text field (what there was before)
-//   a save with the index         vs  the same save (record set) without the index's rows
+//   a save with the index         vs  the same save (record set) without the index's rows; and the same
+//                                     for a one-word field, the least a save with the index pays
 //   the index's size against the size of the texts it holds.
 // And the same catalogue pushed to a local throwaway PostgreSQL server (where its programs are installed):
 //   search on the server, selective and common  vs  the raw SQL query: same tsquery, ts_rank summed over a
@@ -288,7 +289,8 @@ constexpr const char* SavedMemo =
 // One plant's memo changed and saved through the record set, as "Kaydet" saves it (synchronous=FULL, the
 // history entry, the changed field only): with the index's row of that memo, and the same save with the
 // index's rows not written (DerivedKeys::setFullTextWrites). Plants taken in strides across the catalogue.
-void save(benchmark::State& state, bool withIndex) {
+// oneWord: the note (Notlar) set to one word instead, so the index's row is as small as a row can be.
+void save(benchmark::State& state, bool withIndex, bool oneWord) {
     DerivedKeys::setFullTextWrites(withIndex);
     Connection connection(QStringLiteral("ADOConnection1"), cataloguePath);
     connection.open();
@@ -312,12 +314,14 @@ void save(benchmark::State& state, bool withIndex) {
         // A memo of the generator's length behind a first sentence of its own: always a change (a later
         // run over the same plants saves other words, never the value already there), the same size
         // run after run.
-        const QString memo = QStringLiteral("Kaydedilen yeni metin %1 %2: ").arg(runStamp).arg(++round) +
-                             QString::fromUtf8(SavedMemo);
+        const QString stamp = QStringLiteral("%1x%2").arg(runStamp).arg(++round);
+        const QString memo =
+            oneWord ? QStringLiteral("not") + stamp
+                    : QStringLiteral("Kaydedilen yeni metin %1: ").arg(stamp) + QString::fromUtf8(SavedMemo);
         cacheMisses(connection.handle()); // the move's are not the save's
         state.ResumeTiming();
         rs.edit();
-        rs.setValue(QStringLiteral("Faydalari"), memo);
+        rs.setValue(oneWord ? QStringLiteral("Notlar") : QStringLiteral("Faydalari"), memo);
         rs.post();
         misses += cacheMisses(connection.handle());
     }
@@ -328,10 +332,16 @@ void save(benchmark::State& state, bool withIndex) {
 }
 
 void BM_SaveWithIndex(benchmark::State& state) {
-    save(state, true);
+    save(state, true, false);
 }
 void BM_SaveWithoutIndex(benchmark::State& state) {
-    save(state, false);
+    save(state, false, false);
+}
+void BM_SaveWordWithIndex(benchmark::State& state) {
+    save(state, true, true);
+}
+void BM_SaveWordWithoutIndex(benchmark::State& state) {
+    save(state, false, true);
 }
 
 void summary(const BenchSupport::SummaryReporter& r) {
@@ -343,6 +353,7 @@ void summary(const BenchSupport::SummaryReporter& r) {
     r.ratio("search / raw FTS5, common", "BM_Search_Common", "BM_RawFts_Common", 1.5);
     r.ratio("LIKE scan / search, selective", "BM_LikeScan_Selective", "BM_Search_Selective", 0);
     r.ratio("save with / without index", "BM_SaveWithIndex", "BM_SaveWithoutIndex", 1.5);
+    r.ratio("  a one-word field", "BM_SaveWordWithIndex", "BM_SaveWordWithoutIndex", 0);
     std::printf("  index %.1f MB for %.1f MB of text (%.2fx); catalogue file %.1f MB\n", indexMb, textMb,
                 textMb > 0 ? indexMb / textMb : 0.0, fileMb);
     if (serverCatalogue.isEmpty())
@@ -376,6 +387,10 @@ int main(int argc, char** argv) {
                 ->Iterations(2);
             benchmark::RegisterBenchmark("BM_SaveWithIndex", BM_SaveWithIndex)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("BM_SaveWithoutIndex", BM_SaveWithoutIndex)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_SaveWordWithIndex", BM_SaveWordWithIndex)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_SaveWordWithoutIndex", BM_SaveWordWithoutIndex)
                 ->Unit(benchmark::kMillisecond);
             pushToServer();
             if (serverCatalogue.isEmpty())
