@@ -1,6 +1,7 @@
 #include "PgSchema.h"
 
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "PgBackend.h"
 #include "PgFullTextIndex.h"
 #include "ResultCounts.h"
@@ -147,8 +148,23 @@ QStringList PgSchema::createStatements(const PgBackend& b) {
 
 namespace {
 const QString NoticeFunction = QStringLiteral("kelvora_bildir");
+const QString EmptiedFunction = QStringLiteral("kelvora_bosalt");
 QString noticeTrigger(const TableDef& t) {
     return QStringLiteral("bildir_") + t.name.toLower();
+}
+// TRUNCATE (psql: a clinic's administrator emptying a table) fires no row trigger, so the rows derived
+// from the records are put right by one statement trigger on each table and on its keys.
+QString emptiedTrigger(const QString& table) {
+    return QStringLiteral("bosalt_") + table.toLower();
+}
+QStringList emptiedTables() {
+    QStringList out;
+    for (const TableDef* t : Schema::tables()) {
+        out << t->name;
+        if (!t->searchFields.isEmpty())
+            out << t->searchTable();
+    }
+    return out;
 }
 } // namespace
 
@@ -168,6 +184,35 @@ QStringList PgSchema::noticeStatements(const PgBackend& b, bool replace) {
                               "FUNCTION %3()")
                    .arg(noticeTrigger(*t), b.quote(t->name), NoticeFunction);
     }
+    // An emptied table: its counts go (a missing count reads as none), its full-text rows go, and the
+    // workstations hear of it as of a deleted record (id 0, which no record has), so each fixes its result
+    // again at its next move. Emptied keys take their prefix counts along.
+    out << QStringLiteral(
+               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+               "IF TG_ARGV[1] = 'anahtar' THEN DELETE FROM sayilar WHERE tablo = TG_ARGV[0] AND alan <> ''; "
+               "ELSE DELETE FROM sayilar WHERE tablo = TG_ARGV[0]; "
+               "IF TG_NARGS > 2 AND to_regclass(TG_ARGV[2]) IS NOT NULL THEN EXECUTE 'TRUNCATE ' || "
+               "TG_ARGV[2]; "
+               "END IF; PERFORM pg_notify('%2', TG_TABLE_NAME || ' 0 D'); END IF; RETURN NULL; END $f$")
+               .arg(EmptiedFunction, QLatin1String(PgBackend::NoticeChannel));
+    for (const TableDef* t : Schema::tables()) {
+        QStringList args{literal(t->name), QStringLiteral("'kayit'")};
+        if (FullTextIndex::covers(*t))
+            args << literal(b.quote(FullTextIndex::tableName(*t)));
+        QList<std::pair<QString, QStringList>> tables{{t->name, args}};
+        if (!t->searchFields.isEmpty())
+            tables.append({t->searchTable(), {literal(t->name), QStringLiteral("'anahtar'")}});
+        for (const auto& [table, arguments] : tables) {
+            if (replace)
+                out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                           .arg(emptiedTrigger(table), b.quote(table));
+            out << QStringLiteral(
+                       "CREATE TRIGGER %1 AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "%3(%4)")
+                       .arg(emptiedTrigger(table), b.quote(table), EmptiedFunction,
+                            arguments.join(QStringLiteral(", ")));
+        }
+    }
     return out;
 }
 
@@ -176,11 +221,13 @@ void PgSchema::ensureNotices(PgBackend& b) {
         return;
     QStringList names;
     for (const TableDef* t : Schema::tables())
-        names << QLatin1Char('\'') + noticeTrigger(*t) + QLatin1Char('\'');
+        names << literal(noticeTrigger(*t));
+    for (const QString& table : emptiedTables())
+        names << literal(emptiedTrigger(table));
     auto s =
         b.prepare(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)")
                       .arg(names.join(QStringLiteral(", "))));
-    if (s->step() && s->columnInt(0) == Schema::tables().size())
+    if (s->step() && s->columnInt(0) == names.size())
         return;
     s.reset();
     WriteTransaction t(b);

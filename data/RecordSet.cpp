@@ -445,9 +445,13 @@ void RecordSet::last() {
 void RecordSet::next() {
     checkActive();
     resolvePending();
+    const bool onRecord = current_ >= 0;
     const int gap = followOthers();
-    if (eof_)
+    if (eof_) {
+        if (onRecord && current_ < 0)
+            afterScroll.fire(); // the result emptied under the cursor: a move to no record
         return;
+    }
     const int to = gap >= 0 ? gap : current_ + 1;
     if (to < keys_.size()) {
         QVariantList record = readRecord(to);
@@ -465,9 +469,13 @@ void RecordSet::next() {
 void RecordSet::prior() {
     checkActive();
     resolvePending();
+    const bool onRecord = current_ >= 0;
     const int gap = followOthers();
-    if (bof_)
+    if (bof_) {
+        if (onRecord && current_ < 0)
+            afterScroll.fire(); // as in next()
         return;
+    }
     const int to = (gap >= 0 ? gap : current_) - 1;
     if (to >= 0) {
         QVariantList record = readRecord(to);
@@ -526,7 +534,8 @@ void RecordSet::othersWrote(const QList<BackendChange>& changes) {
         ours = true;
         if (c.kind != BackendChange::Kind::Update)
             stale_ = true;
-        if (key && c.id == key && c.kind != BackendChange::Kind::Insert)
+        // Id 0, deleted: the table emptied at once (a server's TRUNCATE), this record with the rest.
+        if (key && (c.id == key || c.id == 0) && c.kind != BackendChange::Kind::Insert)
             here = true;
     }
     if (!ours)
@@ -551,8 +560,10 @@ int RecordSet::followOthers() {
     invalidateRows();
     const int size = keys_.size();
     if (size == 0) {
-        current_ = -1;
         bof_ = eof_ = true;
+        if (current_ >= 0) // every record went: the last one's values must not stay on show
+            makeCurrent(-1, {});
+        current_ = -1;
     } else if (current_ >= 0) {
         current_ = std::clamp(at, 0, size - 1);
         if (!present || current_ < size - 1)

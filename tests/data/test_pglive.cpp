@@ -3,6 +3,7 @@
 // delete join its numbering at the next move, and a pending edit keeps what was typed.
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "FullTextIndex.h"
 #include "PgBackend.h"
 #include "PgCluster.h"
 #include "PgSchema.h"
@@ -127,18 +128,21 @@ private Q_SLOTS:
 
     // A catalogue made before the notice triggers gets them when a program first listens.
     void olderCatalogueGetsNotices() {
-        const QString triggers = QStringLiteral(
-            "SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'bildir%' AND NOT tgisinternal");
+        const QString triggers =
+            QStringLiteral("SELECT count(*) FROM pg_trigger WHERE (tgname LIKE 'bildir%' OR "
+                           "tgname LIKE 'bosalt%') AND NOT tgisinternal");
         {
             PgBackend b(conninfo);
             b.open();
             for (const QString& t : QStringList{"kullanici", "hastalik", "bitkiler"})
                 b.exec(QStringLiteral("DROP TRIGGER bildir_%1 ON %1").arg(t));
             b.exec(QStringLiteral("DROP FUNCTION kelvora_bildir()"));
+            b.exec(QStringLiteral("DROP FUNCTION kelvora_bosalt() CASCADE"));
             QCOMPARE(scalar(b, triggers), 0);
         }
         Desk mine(conninfo), other(conninfo);
-        QCOMPARE(scalar(mine.backend(), triggers), 3);
+        // A notice trigger for each table; an emptying trigger for each table and the two catalogues' keys.
+        QCOMPARE(scalar(mine.backend(), triggers), 3 + 3 + 2);
         other.save(QStringLiteral("GenelAdi"), QStringLiteral("Adaçayı, yeni"));
         QTRY_COMPARE_WITH_TIMEOUT(mine.name(), QStringLiteral("Adaçayı, yeni"), 3000);
     }
@@ -210,6 +214,13 @@ private Q_SLOTS:
                                                << "Adaçayı" << 1 << 2;
         QTest::newRow("delete after, next") << dropLast << "next"
                                             << "Biberiye" << 2 << 2;
+        // psql's TRUNCATE fires no row trigger: the table's own statement trigger empties what is derived
+        // from its rows and tells the workstations.
+        QTest::newRow("truncate, next") << QStringLiteral("TRUNCATE Bitkiler CASCADE") << "next"
+                                        << "" << -1 << 0;
+        // Every record gone: the last one's values go too.
+        QTest::newRow("delete all, prior") << QStringLiteral("DELETE FROM Bitkiler") << "prior"
+                                           << "" << -1 << 0;
     }
     void countersFollowAtNextMove() {
         QFETCH(QString, change);
@@ -227,7 +238,11 @@ private Q_SLOTS:
         mine.connection.unwatchOthers(watch);
         QCOMPARE(mine.records.recordCount(), 3);
         QCOMPARE(mine.records.recNo(), 2);
-        QCOMPARE(mine.name(), change.contains(QLatin1String("'Biberiye'")) ? QString() : names[1]);
+        // Its own record deleted (alone or with every other) is read again at once, and shown empty.
+        const bool mineGone =
+            change.contains(QLatin1String("'Biberiye'")) || change.startsWith(QLatin1String("TRUNCATE")) ||
+            (change.startsWith(QLatin1String("DELETE")) && !change.contains(QLatin1String(" WHERE ")));
+        QCOMPARE(mine.name(), mineGone ? QString() : names[1]);
         if (move == QLatin1String("next"))
             mine.records.next();
         else if (move == QLatin1String("prior"))
@@ -237,6 +252,13 @@ private Q_SLOTS:
         QCOMPARE(mine.name(), name);
         QCOMPARE(mine.records.recNo(), recNo);
         QCOMPARE(mine.records.recordCount(), count);
+        // What is derived from the records followed: the kept counts, the full-text rows.
+        QVERIFY(PgSchema::countsSound(mine.backend()));
+        QCOMPARE(
+            scalar(mine.backend(), QStringLiteral("SELECT count(*) FROM BitkilerAlanMetin WHERE rowid / %1 "
+                                                  "NOT IN (SELECT Id FROM Bitkiler)")
+                                       .arg(FullTextIndex::Slots)),
+            0);
     }
 
     // Two program processes on one record: different fields both land, the same field is reported as a
