@@ -19,13 +19,14 @@ bool KeyQuery::understand(const QString& text) {
 
 void KeyQuery::prepare(Backend& backend) {
     const TableDef* table = parsed_.table;
-    if (&backend == backend_ && backend.serial() == serial_ && table == checked_)
+    if (&backend == backend_ && backend.serial() == serial_ && table == checked_) {
+        if (!readRow_) // given back at the last close: the backend's cache has it
+            readRow_ = readRowStatement(backend);
         return;
+    }
     backend_ = nullptr;
     checked_ = nullptr;
-    readRow_.reset();
-    hot_.fill(nullptr);
-    statements_.clear();
+    release();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
     const QStringList present = backend.columns(table->name);
@@ -38,12 +39,22 @@ void KeyQuery::prepare(Backend& backend) {
             throw DatabaseError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table->name, f.name));
 
     counts_ = backend.hasTable(ResultCounts::tableName());
-    readRow_ =
-        backend.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-                            .arg(RecordValues::columnList(backend, *table), backend.quote(table->name)));
+    readRow_ = readRowStatement(backend);
     backend_ = &backend;
     serial_ = backend.serial();
     checked_ = table;
+}
+
+std::unique_ptr<BackendStatement> KeyQuery::readRowStatement(Backend& backend) const {
+    return backend.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+            .arg(RecordValues::columnList(backend, *parsed_.table), backend.quote(parsed_.table->name)));
+}
+
+void KeyQuery::release() {
+    readRow_.reset();
+    hot_.fill(nullptr);
+    statements_.clear();
 }
 
 BackendStatement& KeyQuery::statement(const QString& sql) {

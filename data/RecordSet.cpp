@@ -108,6 +108,8 @@ void RecordSet::close() {
     if (state_ == DataSetState::Closed)
         return;
     state_ = DataSetState::Closed;
+    if (query_)
+        query_->release();
     connection_.unwatchOthers(watchId_);
     watchId_ = 0;
     stale_ = false;

@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 #include "PasswordHash.h"
+#include "RecordSet.h"
 #include "SqliteStatement.h"
 #include "TestCatalogue.h"
 
@@ -119,6 +120,38 @@ private Q_SLOTS:
         QCOMPARE(c.journalMode(), QStringLiteral("wal"));
         QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
         QCOMPARE(q.value(0).toInt(), 2); // FULL: the WAL is synced at every commit
+    }
+
+    // Record sets closed first, then the connection, as a program shuts down: the engine's connection
+    // closes with it and takes its log along. A statement a closed record set kept would hold it open,
+    // its file handles and -wal file with it, until the program ended.
+    void closingAfterTheRecordSetsClosesTheFile() {
+        TestCatalogue cat(false);
+        cat.plant(QStringLiteral("Papatya"));
+        cat.plant(QStringLiteral("Kekik"));
+        cat.db().close(); // the fixture's own connection would keep the log
+        const QString path = QFileInfo(cat.path()).canonicalFilePath();
+        const auto handles = [&] {
+            int n = 0;
+            for (const QString& fd : QDir(QStringLiteral("/proc/self/fd"))
+                                         .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                n += QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd).startsWith(path);
+            return n;
+        };
+        Connection c(QStringLiteral("ADOConnection1"), path);
+        RecordSet rs(c);
+        rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+        rs.open();
+        rs.next();
+        QVERIFY(handles() > 0);
+        QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+        rs.close();
+        c.close();
+        QCOMPARE(handles(), 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        rs.open(); // and both open again as before
+        rs.next();
+        QCOMPARE(rs.asString(QStringLiteral("GenelAdi")), QStringLiteral("Kekik"));
     }
 
     // Stored hashes come from a file anyone may have edited: absurd costs are refused, not computed.
