@@ -94,23 +94,27 @@ private Q_SLOTS:
         QVERIFY2(g.exitCode == 0, qPrintable(g.err));
         Connection c(QStringLiteral("t"), dir.filePath(QStringLiteral("DATA.tnv")));
         c.open();
-        SqliteStatement s(c.handle(), QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM "
-                                                     "BitkilerAlanMetin), (SELECT count(DISTINCT rowid / %1) "
-                                                     "FROM HastalikAlanMetin)")
-                                          .arg(FullTextIndex::Slots));
-        QVERIFY(s.step());
-        QCOMPARE(s.columnInt(0), 40);
-        QCOMPARE(s.columnInt(1), 10);
-        // Every plant found by a word of its own memo.
-        SqliteStatement first(c.handle(),
-                              QStringLiteral("SELECT Id, Faydalari FROM Bitkiler ORDER BY Id LIMIT 1"));
-        QVERIFY(first.step());
-        const QString words = first.column(1, true).toString().section(QLatin1Char(' '), 0, 2);
-        bool found = false;
-        for (const auto& h : FullTextIndex::search(c.handle(), QLatin1Char('"') + words + QLatin1Char('"'),
-                                                   FullTextIndex::Catalogue::Plants, 10000))
-            found = found || h.id == first.columnInt(0);
-        QVERIFY2(found, qPrintable(words));
+        { // the statements go before the connection closes
+            SqliteStatement s(c.handle(),
+                              QStringLiteral("SELECT (SELECT count(DISTINCT rowid / %1) FROM "
+                                             "BitkilerAlanMetin), (SELECT count(DISTINCT rowid / %1) "
+                                             "FROM HastalikAlanMetin)")
+                                  .arg(FullTextIndex::Slots));
+            QVERIFY(s.step());
+            QCOMPARE(s.columnInt(0), 40);
+            QCOMPARE(s.columnInt(1), 10);
+            // Every plant found by a word of its own memo.
+            SqliteStatement first(c.handle(),
+                                  QStringLiteral("SELECT Id, Faydalari FROM Bitkiler ORDER BY Id LIMIT 1"));
+            QVERIFY(first.step());
+            const QString words = first.column(1, true).toString().section(QLatin1Char(' '), 0, 2);
+            bool found = false;
+            for (const auto& h :
+                 FullTextIndex::search(c.handle(), QLatin1Char('"') + words + QLatin1Char('"'),
+                                       FullTextIndex::Catalogue::Plants, 10000))
+                found = found || h.id == first.columnInt(0);
+            QVERIFY2(found, qPrintable(words));
+        }
         c.close();
         const Run rebuilt = kelvoraDb({QStringLiteral("search"), QStringLiteral("--rebuild"), dir.path()});
         QVERIFY2(rebuilt.exitCode == 0, qPrintable(rebuilt.err));
