@@ -304,7 +304,18 @@ void Connection::unwatchOthers(int id) {
         feed_->remove(id);
 }
 
+int Connection::onClose(std::function<void()> hook) {
+    closeHooks_.emplace(++lastCloseHook_, std::move(hook));
+    return lastCloseHook_;
+}
+
+void Connection::forgetOnClose(int id) {
+    closeHooks_.erase(id);
+}
+
 void Connection::close() {
+    for (const auto& [id, hook] : closeHooks_)
+        hook();
     readBatchOpen = false;
     feed_.reset();
     feedTried_ = false;

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -44,6 +45,10 @@ public:
     // will be told.
     int watchOthers(ChangeFeed::Handler handler);
     void unwatchOthers(int id);
+    // Calls hook at each close, before the engine goes, so what holds its statements gives them back (a
+    // statement left alive would keep the file open past the close). Returns an id for forgetOnClose().
+    int onClose(std::function<void()> hook);
+    void forgetOnClose(int id);
 
     QSqlDatabase& db() { return db_; }
     // The engine the record sets read and write through; valid while open. Throws DatabaseError, saying
@@ -102,6 +107,8 @@ private:
     QString declinedServer_;
     std::unique_ptr<ChangeFeed> feed_; // started by the first watcher; dropped before the backend
     bool feedTried_ = false;
+    std::map<int, std::function<void()>> closeHooks_;
+    int lastCloseHook_ = 0;
     QString journalMode_;
     QElapsedTimer busySince_;
     bool inBusyHook_ = false;

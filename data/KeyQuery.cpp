@@ -19,13 +19,8 @@ bool KeyQuery::understand(const QString& text) {
 
 void KeyQuery::prepare(Backend& backend) {
     const TableDef* table = parsed_.table;
-    if (&backend == backend_ && backend.serial() == serial_ && table == checked_) {
-        if (!readRow_) // given back at the last close: the backend's cache has it
-            readRow_ = readRowStatement(backend);
+    if (&backend == backend_ && backend.serial() == serial_ && table == checked_)
         return;
-    }
-    backend_ = nullptr;
-    checked_ = nullptr;
     release();
 
     // A table or declared field missing from the file makes the open fail, with a message that names it.
@@ -55,9 +50,17 @@ void KeyQuery::release() {
     readRow_.reset();
     hot_.fill(nullptr);
     statements_.clear();
+    backend_ = nullptr; // the next prepare() checks the table again, on whatever engine is there then
+    checked_ = nullptr;
+}
+
+void KeyQuery::checkPrepared() const {
+    if (!backend_ || !readRow_)
+        throw DatabaseError(QStringLiteral("Katalog kapatıldı; kayıtlar yeniden açılınca okunabilir"));
 }
 
 BackendStatement& KeyQuery::statement(const QString& sql) {
+    checkPrepared();
     auto it = statements_.find(sql);
     if (it == statements_.end())
         it = statements_.emplace(sql, backend_->prepare(sql)).first;
@@ -307,6 +310,7 @@ bool KeyQuery::findAmong(const std::vector<qint64>& ids, const QString& field, c
 }
 
 bool KeyQuery::readRecord(qint64 id, QVariantList& out) {
+    checkPrepared();
     readRow_->reset();
     readRow_->bindInt(1, id);
     const bool found = readRow_->step();

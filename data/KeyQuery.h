@@ -33,8 +33,8 @@ public:
     // Checks the table's declared fields in the catalogue and prepares the statements, when the backend
     // or the table changed since the last time. Throws DatabaseError naming a missing table or field.
     void prepare(Backend& backend);
-    // Gives the prepared statements back to the backend (a closed record set holds none, so closing the
-    // connection after it closes the file); the next prepare() takes them again.
+    // Gives the prepared statements back to the backend before it goes (Connection::onClose); until the
+    // next prepare() every read throws DatabaseError.
     void release();
 
     // Fixes the result: the prefix searched (unused without a prefix filter) and the largest Id now
@@ -79,6 +79,7 @@ private:
     };
     template <class Build> BackendStatement& hotStatement(Hot kind, const Build& build);
     std::unique_ptr<BackendStatement> readRowStatement(Backend& backend) const;
+    void checkPrepared() const;
     void bindRange(BackendStatement& s); // ?1 bound, ?2 and ?3 the prefix range
     // Folds prefix into the range searched (from_, to_); true when the catalogue keeps that range's count.
     bool foldPrefix(const QString& prefix);

@@ -11,11 +11,18 @@
 
 #include <algorithm>
 
-RecordSet::RecordSet(Connection& connection, QString name)
-    : connection_(connection), name_(std::move(name)) {}
+RecordSet::RecordSet(Connection& connection, QString name) : connection_(connection), name_(std::move(name)) {
+    // Its statements are kept from one open to the next (a search reopens at each keystroke), but not
+    // past the connection's close.
+    closeHook_ = connection_.onClose([this] {
+        if (query_)
+            query_->release();
+    });
+}
 
 RecordSet::~RecordSet() {
     connection_.unwatchOthers(watchId_);
+    connection_.forgetOnClose(closeHook_);
 }
 
 void RecordSet::fail(const QString& text) const {
@@ -108,8 +115,6 @@ void RecordSet::close() {
     if (state_ == DataSetState::Closed)
         return;
     state_ = DataSetState::Closed;
-    if (query_)
-        query_->release();
     connection_.unwatchOthers(watchId_);
     watchId_ = 0;
     stale_ = false;

@@ -206,6 +206,7 @@ private:
     int insertReturn_ = -1; // row to return to when an insert is cancelled
 
     RowCache rows_;
+    int closeHook_ = 0;   // gives the statements back when the connection closes
     int watchId_ = 0;     // this record set hears other programs' writes (Connection::watchOthers)
     bool stale_ = false;  // they added or deleted rows of its table since the result was fixed
     bool reread_ = false; // they changed the record being edited: a cancel shows their values

@@ -152,6 +152,11 @@ private Q_SLOTS:
         rs.open(); // and both open again as before
         rs.next();
         QCOMPARE(rs.asString(QStringLiteral("GenelAdi")), QStringLiteral("Kekik"));
+        // A record set left open when the connection closes: the file closes all the same, and the record
+        // set's next read says the catalogue is closed.
+        c.close();
+        QCOMPARE(handles(), 0);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, rs.prior());
     }
 
     // Stored hashes come from a file anyone may have edited: absurd costs are refused, not computed.
