@@ -34,16 +34,12 @@ void KeyQuery::prepare(Backend& backend) {
             throw DatabaseError(QStringLiteral("%1 tablosunda %2 alanı yok").arg(table->name, f.name));
 
     counts_ = backend.hasTable(ResultCounts::tableName());
-    readRow_ = readRowStatement(backend);
+    readRow_ =
+        backend.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                            .arg(RecordValues::columnList(backend, *table), backend.quote(table->name)));
     backend_ = &backend;
     serial_ = backend.serial();
     checked_ = table;
-}
-
-std::unique_ptr<BackendStatement> KeyQuery::readRowStatement(Backend& backend) const {
-    return backend.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
-            .arg(RecordValues::columnList(backend, *parsed_.table), backend.quote(parsed_.table->name)));
 }
 
 void KeyQuery::release() {

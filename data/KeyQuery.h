@@ -78,7 +78,6 @@ private:
         HotKinds
     };
     template <class Build> BackendStatement& hotStatement(Hot kind, const Build& build);
-    std::unique_ptr<BackendStatement> readRowStatement(Backend& backend) const;
     void checkPrepared() const;
     void bindRange(BackendStatement& s); // ?1 bound, ?2 and ?3 the prefix range
     // Folds prefix into the range searched (from_, to_); true when the catalogue keeps that range's count.

@@ -157,12 +157,17 @@ QString noticeTrigger(const TableDef& t) {
 QString emptiedTrigger(const QString& table) {
     return QStringLiteral("bosalt_") + table.toLower();
 }
-QStringList emptiedTables() {
-    QStringList out;
+// Each table the trigger is on, with the function's arguments: the table whose counts to drop, whether the
+// keys alone were emptied, and the full-text index to empty along.
+QList<std::pair<QString, QStringList>> emptiedTables(const PgBackend& b) {
+    QList<std::pair<QString, QStringList>> out;
     for (const TableDef* t : Schema::tables()) {
-        out << t->name;
+        QStringList args{literal(t->name), QStringLiteral("'kayit'")};
+        if (FullTextIndex::covers(*t))
+            args << literal(b.quote(FullTextIndex::tableName(*t)));
+        out.append({t->name, args});
         if (!t->searchFields.isEmpty())
-            out << t->searchTable();
+            out.append({t->searchTable(), {literal(t->name), QStringLiteral("'anahtar'")}});
     }
     return out;
 }
@@ -192,26 +197,17 @@ QStringList PgSchema::noticeStatements(const PgBackend& b, bool replace) {
                "IF TG_ARGV[1] = 'anahtar' THEN DELETE FROM sayilar WHERE tablo = TG_ARGV[0] AND alan <> ''; "
                "ELSE DELETE FROM sayilar WHERE tablo = TG_ARGV[0]; "
                "IF TG_NARGS > 2 AND to_regclass(TG_ARGV[2]) IS NOT NULL THEN EXECUTE 'TRUNCATE ' || "
-               "TG_ARGV[2]; "
-               "END IF; PERFORM pg_notify('%2', TG_TABLE_NAME || ' 0 D'); END IF; RETURN NULL; END $f$")
+               "TG_ARGV[2]; END IF; "
+               "PERFORM pg_notify('%2', TG_TABLE_NAME || ' 0 D'); END IF; RETURN NULL; END $f$")
                .arg(EmptiedFunction, QLatin1String(PgBackend::NoticeChannel));
-    for (const TableDef* t : Schema::tables()) {
-        QStringList args{literal(t->name), QStringLiteral("'kayit'")};
-        if (FullTextIndex::covers(*t))
-            args << literal(b.quote(FullTextIndex::tableName(*t)));
-        QList<std::pair<QString, QStringList>> tables{{t->name, args}};
-        if (!t->searchFields.isEmpty())
-            tables.append({t->searchTable(), {literal(t->name), QStringLiteral("'anahtar'")}});
-        for (const auto& [table, arguments] : tables) {
-            if (replace)
-                out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
-                           .arg(emptiedTrigger(table), b.quote(table));
-            out << QStringLiteral(
-                       "CREATE TRIGGER %1 AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION "
-                       "%3(%4)")
-                       .arg(emptiedTrigger(table), b.quote(table), EmptiedFunction,
-                            arguments.join(QStringLiteral(", ")));
-        }
+    for (const auto& [table, arguments] : emptiedTables(b)) {
+        if (replace)
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                       .arg(emptiedTrigger(table), b.quote(table));
+        out << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %3(%4)")
+                   .arg(emptiedTrigger(table), b.quote(table), EmptiedFunction,
+                        arguments.join(QStringLiteral(", ")));
     }
     return out;
 }
@@ -222,7 +218,7 @@ void PgSchema::ensureNotices(PgBackend& b) {
     QStringList names;
     for (const TableDef* t : Schema::tables())
         names << literal(noticeTrigger(*t));
-    for (const QString& table : emptiedTables())
+    for (const auto& [table, arguments] : emptiedTables(b))
         names << literal(emptiedTrigger(table));
     auto s =
         b.prepare(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)")
