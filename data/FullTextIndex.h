@@ -51,6 +51,22 @@ public:
     static QString olderTableName(const TableDef& table);
     // The index of the name fields alone (columns ad, ad_a), for ranking a word found nearly everywhere.
     static QString namesTableName(const TableDef& table);
+
+    // A save does not write the rows it changed into FTS5 at once: FTS5 writes a new segment, its structure
+    // record and a share of merges at every commit, twice the pages of the save itself. It lists their rowids
+    // in a plain table beside the index (queueTableName; its row 0 counts every change of the list), and the
+    // save that lists more than QueuedRows writes them all to FTS5 in one go. A listed row's words are its
+    // record's, which a search reads instead of FTS5's stale row (FullTextSearch), so the index never lags a
+    // save: the list is part of it, written in the same transaction.
+    static constexpr int QueuedRows = 32;
+    static QString queueTableName(const TableDef& table);
+    // Writes every listed row of both catalogues to FTS5 and empties the lists, in the caller's transaction
+    // if one is open.
+    static void flush(sqlite3* db);
+    // The column weights of the index's rank (bm25): names ten times a memo.
+    static const char* rankWeights();
+    // The FTS5 arguments of the index (names: of the names' index): columns, tokenizer, prefixes.
+    static QString definition(bool names);
     // The indexed fields in declared order, names first (they are first in both tables).
     static QStringList textFields(const TableDef& table);
     // The row of a record that holds textFields()[i]: 0 for every name field, then one per other field.
@@ -102,20 +118,40 @@ public:
         // Every row of a record new to the index (texts in textFields() order).
         void write(qint64 id, const QStringList& texts);
         // Only the rows that hold the changed texts (indexes into texts): a changed name rewrites the
-        // names' row, a changed memo its own row; a field emptied loses its row.
+        // names' row, a changed memo its own row; a field emptied loses its row. On SQLite they are listed
+        // (QueuedRows), and all listed rows written once the list is long enough.
         void write(qint64 id, const QStringList& texts, const QList<int>& changed);
+        // Writes every listed row and empties the list.
+        void flush();
+        // Into the twin tables index and names (a search's own copy of the listed rows): the row of slot.
+        Writer(sqlite3* db, const TableDef& table, const QString& index, const QString& names);
+        void writeSlot(qint64 id, int slot, const QStringList& texts);
 
     private:
         using Prepare = std::function<std::unique_ptr<BackendStatement>(const QString&)>;
-        Writer(const Prepare& prepare, const TableDef& table, bool server);
+        Writer(const Prepare& prepare, const TableDef& table, bool server, const QString& index,
+               const QString& names, bool queued);
         void writeRow(qint64 id, int slot, const QString& text, bool replacing);
+        QString slotText(int slot, const QStringList& texts) const; // texts in textFields() order
+        BackendStatement& prepared(std::unique_ptr<BackendStatement>& s, const QString& sql);
+        // Lists the row; false when this catalogue has no list (made by an older version, not opened yet).
+        bool queue(qint64 rowid);
 
+        Prepare prepare_;
         const TableDef& table_;
         int names_;
-        bool server_; // one vector a row (PgFullTextIndex), no index of the names apart
+        bool server_;        // one vector a row (PgFullTextIndex), no index of the names apart
+        QString queueTable_; // empty: rows go straight to FTS5
         std::unique_ptr<BackendStatement> insert_;
         std::unique_ptr<BackendStatement> remove_;
         std::unique_ptr<BackendStatement> insertNames_;
+        std::unique_ptr<BackendStatement> removeNames_;
+        std::unique_ptr<BackendStatement> queue_;
+        std::unique_ptr<BackendStatement> queued_; // how many are listed
+        std::unique_ptr<BackendStatement> listed_;
+        std::unique_ptr<BackendStatement> unlist_;
+        std::unique_ptr<BackendStatement> record_;
+        QString namesTable_;
     };
 
     // The tables a search of c covers, diseases first.

@@ -1,5 +1,6 @@
 #include "FullTextSearch.h"
 
+#include "FullTextRank.h"
 #include "PgFullTextSearch.h"
 #include "RecordValues.h"
 #include "SqliteBackend.h"
@@ -12,6 +13,17 @@
 
 using RecordValues::quoted;
 using Hit = FullTextIndex::Hit;
+
+namespace {
+// A search's own tables beside an index (temp schema): the listed rows as their records have them now
+// ("Gecici"), and as FTS5 still holds them ("Eski").
+QString twinName(const QString& index) {
+    return index + QStringLiteral("Gecici");
+}
+QString staleName(const QString& index) {
+    return index + QStringLiteral("Eski");
+}
+} // namespace
 
 namespace {
 // One read transaction over a search's statements, unless the caller already holds one.
@@ -89,11 +101,138 @@ void FullTextSearch::resetAll() {
         s.reset();
 }
 
-void FullTextSearch::matches(const QString& fts, const QStringList& phrases,
+QString FullTextSearch::rows(const TableDef& table, bool names, bool queued, const QString& columns,
+                             const QString& where, const QString& tail) {
+    const QString index = names ? FullTextIndex::namesTableName(table) : FullTextIndex::tableName(table);
+    if (!queued)
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %2 MATCH ?1 %3%4")
+            .arg(QString(columns).replace(QLatin1String("RANK"), QLatin1String("rank")), quoted(index), where,
+                 tail);
+    // FTS5's row of a listed rowid is stale: the twin holds it as its record has it now. Both are scored
+    // with the statistics of ?9, those of the index once the listed rows are written.
+    const QString list = quoted(FullTextIndex::queueTableName(table));
+    const QString stale =
+        names ? QStringLiteral("SELECT rowid / %2 FROM %1 WHERE rowid > 0 AND rowid %3 %2 = 0")
+                    .arg(list)
+                    .arg(FullTextIndex::Slots)
+                    .arg(QLatin1Char('%'))
+              : QStringLiteral("SELECT rowid FROM %1 WHERE rowid > 0").arg(list);
+    const QString weights =
+        names ? QString() : QStringLiteral(", ") + QLatin1String(FullTextIndex::rankWeights());
+    const auto arm = [&](const QString& schema, const QString& name, const QString& only) {
+        const QString rank = QStringLiteral("kelvora_bm25(%1, ?9%2)").arg(name, weights);
+        return QStringLiteral("SELECT %1 FROM %2%3 WHERE %3 MATCH ?1 %4%5")
+            .arg(QString(columns).replace(QLatin1String("RANK"), rank), schema, name, where, only);
+    };
+    return arm({}, quoted(index), QStringLiteral("AND rowid NOT IN (%1) ").arg(stale)) +
+           QStringLiteral("UNION ALL ") + arm(QStringLiteral("temp."), quoted(twinName(index)), {}) + tail;
+}
+
+QVariant FullTextSearch::rankStats(const TableDef& table, bool names, const QString& expression) {
+    const QString index = names ? FullTextIndex::namesTableName(table) : FullTextIndex::tableName(table);
+    // The index once the listed rows are written: FTS5's, less the stale rows, plus the twin's.
+    double rows = 0, words = 0;
+    std::vector<double> hits;
+    const auto add = [&](const QString& schema, const QString& name, double sign) {
+        // On a row matching the expression; when none does, on any row, for the table's totals.
+        QStringList counts;
+        for (const QString& where : {QStringLiteral("WHERE %1 MATCH ?1 ").arg(quoted(name)), QString()}) {
+            SqliteStatement& s = statement(QStringLiteral("SELECT kelvora_hits(%1) FROM %2%1 %3LIMIT 1")
+                                               .arg(quoted(name), schema, where));
+            if (!where.isEmpty())
+                s.bindText(1, expression);
+            if (s.step())
+                counts = s.column(0, true).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            s.reset();
+            if (!counts.isEmpty())
+                break;
+        }
+        rows += sign * counts.value(0).toDouble();
+        words += sign * counts.value(1).toDouble();
+        if (hits.size() + 2 < size_t(counts.size()))
+            hits.resize(size_t(counts.size()) - 2, 0);
+        for (qsizetype i = 2; i < counts.size(); ++i)
+            hits[size_t(i - 2)] += sign * counts[i].toDouble();
+    };
+    add({}, index, 1);
+    add(QStringLiteral("temp."), staleName(index), -1);
+    add(QStringLiteral("temp."), twinName(index), 1);
+    QString stats = QStringLiteral("%1 %2").arg(std::max(rows, 1.0)).arg(std::max(words, 0.0));
+    for (double h : hits)
+        stats += QStringLiteral(" %1").arg(std::max(h, 0.0));
+    return stats;
+}
+
+bool FullTextSearch::queued(const TableDef& table) {
+    const QString list = quoted(FullTextIndex::queueTableName(table));
+    qint64 changes = 0, listed = 0;
+    try {
+        SqliteStatement& s = statement(
+            QStringLiteral("SELECT n, (SELECT count(*) FROM %1 WHERE rowid > 0) FROM %1 WHERE rowid = 0")
+                .arg(list));
+        if (s.step()) {
+            changes = s.columnInt(0);
+            listed = s.columnInt(1);
+        }
+        s.reset();
+    } catch (const DatabaseError&) { // a catalogue of an older version, read only: no list
+        return false;
+    }
+    if (listed == 0)
+        return false;
+    if (auto it = copied_.find(&table); it != copied_.end() && it->second == changes)
+        return true;
+    FullTextRank::install(db_);
+    const QString index = FullTextIndex::tableName(table), names = FullTextIndex::namesTableName(table);
+    for (const auto& [name, isNames] : {std::pair{twinName(index), false}, std::pair{staleName(index), false},
+                                        std::pair{twinName(names), true}, std::pair{staleName(names), true}})
+        for (const QString& sql : {QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.%1 USING fts5(%2)")
+                                       .arg(quoted(name), FullTextIndex::definition(isNames)),
+                                   QStringLiteral("DELETE FROM temp.%1").arg(quoted(name))})
+            SqliteStatement::exec(db_, sql.toUtf8().constData());
+    // The listed rows as FTS5 holds them, for its statistics to be taken back.
+    for (const QString& sql :
+         {QStringLiteral(
+              "INSERT INTO temp.%1 (rowid, ad, metin, ad_a, metin_a) SELECT rowid, ad, metin, ad_a, "
+              "metin_a FROM %2 WHERE rowid IN (SELECT rowid FROM %3 WHERE rowid > 0)")
+              .arg(quoted(staleName(index)), quoted(index), list),
+          QStringLiteral(
+              "INSERT INTO temp.%1 (rowid, ad, ad_a) SELECT rowid, ad, ad_a FROM %2 WHERE rowid IN "
+              "(SELECT rowid / %4 FROM %3 WHERE rowid > 0 AND rowid %5 %4 = 0)")
+              .arg(quoted(staleName(names)), quoted(names), list)
+              .arg(FullTextIndex::Slots)
+              .arg(QLatin1Char('%'))})
+        SqliteStatement::exec(db_, sql.toUtf8().constData());
+    const QStringList fields = FullTextIndex::textFields(table);
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << QStringLiteral("t.") + quoted(f);
+    // The listed rows of records that still exist, with their texts as they are now.
+    SqliteStatement& read =
+        statement(QStringLiteral("SELECT q.rowid, %1 FROM %2 q JOIN %3 t ON t.Id = q.rowid / %4 "
+                                 "WHERE q.rowid > 0 ORDER BY q.rowid")
+                      .arg(cols.join(QLatin1Char(',')), list, quoted(table.name))
+                      .arg(FullTextIndex::Slots));
+    // Unqualified: no table of the catalogue has their names.
+    FullTextIndex::Writer twins(db_, table, twinName(index), twinName(names));
+    QStringList texts;
+    while (read.step()) {
+        const qint64 rowid = read.columnInt(0);
+        texts.clear();
+        for (int i = 0; i < fields.size(); ++i)
+            texts << read.column(i + 1, true).toString();
+        twins.writeSlot(FullTextIndex::recordOf(rowid), int(rowid % FullTextIndex::Slots), texts);
+    }
+    read.reset();
+    copied_[&table] = changes;
+    return true;
+}
+
+void FullTextSearch::matches(const TableDef& table, bool queued, const QStringList& phrases,
                              const std::function<bool(qint64)>& found) {
     std::vector<RecordCursor> cursors;
-    const QString sql =
-        QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 AND rowid >= ?2 ORDER BY rowid").arg(fts);
+    const QString sql = rows(table, false, queued, QStringLiteral("rowid"),
+                             QStringLiteral("AND rowid >= ?2 "), QStringLiteral("ORDER BY rowid"));
     for (int i = 0; i < phrases.size(); ++i)
         cursors.emplace_back(statement(sql, i), phrases[i]);
     // Each cursor in turn goes to the furthest record any of them is on; where all agree, it matches.
@@ -112,9 +251,8 @@ void FullTextSearch::matches(const QString& fts, const QStringList& phrases,
     }
 }
 
-void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, const std::vector<qint64>& found,
-                          int limit, QList<FullTextIndex::Hit>& hits) {
-    const QString fts = quoted(FullTextIndex::tableName(table));
+void FullTextSearch::rank(const TableDef& table, bool queued, const QStringList& phrases,
+                          const std::vector<qint64>& found, int limit, QList<FullTextIndex::Hit>& hits) {
     // A record's score is the sum of its rows' (bm25 of the words each holds): a word in the name and in a
     // memo counts twice, as it did when the record was one row.
     struct Score {
@@ -128,20 +266,24 @@ void FullTextSearch::rank(const TableDef& table, const QStringList& phrases, con
     std::unordered_map<qint64, Score> score;
     score.reserve(found.size());
     if (phrases.size() == 1) { // every row the word is in belongs to a record found
-        SqliteStatement& s =
-            statement(QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1").arg(fts));
+        const QVariant stats = queued ? rankStats(table, false, phrases.first()) : QVariant();
+        SqliteStatement& s = statement(rows(table, false, queued, QStringLiteral("rowid, RANK"), {}, {}));
         s.bindText(1, phrases.first());
+        if (queued)
+            s.bind(9, stats);
         while (s.step())
             score[FullTextIndex::recordOf(s.columnInt(0))].add(s.columnInt(0), s.column(1, false).toDouble());
     } else { // a row may hold some of the words only: each record's rows are scored on their own
-        SqliteStatement& s = statement(
-            QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 AND rowid BETWEEN ?2 AND ?3")
-                .arg(fts));
+        SqliteStatement& s = statement(rows(table, false, queued, QStringLiteral("rowid, RANK"),
+                                            QStringLiteral("AND rowid BETWEEN ?2 AND ?3 "), {}));
         const QString any =
             QStringLiteral("(") + phrases.join(QStringLiteral(") OR (")) + QStringLiteral(")");
+        const QVariant stats = queued ? rankStats(table, false, any) : QVariant();
         for (qint64 id : found) {
             s.reset();
             s.bindText(1, any);
+            if (queued)
+                s.bind(9, stats);
             s.bindInt(2, id * FullTextIndex::Slots);
             s.bindInt(3, id * FullTextIndex::Slots + FullTextIndex::Slots - 1);
             Score& sc = score[id];
@@ -193,7 +335,7 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
     const QStringList phrases = query.phraseExpressions();
     const QList<const TableDef*> tables = FullTextIndex::catalogues(catalogue);
     for (const TableDef* t : tables) {
-        const QString namesTable = quoted(FullTextIndex::namesTableName(*t));
+        const bool listed = queued(*t);
         // A word in more names than can be ranked is in at least as many records: the page is its first
         // named records in catalogue order, found in the small index of the names alone. Looked up first,
         // since a word being typed (a prefix) makes the main index merge the places of every word it begins
@@ -201,9 +343,8 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         std::vector<qint64> namedFirst;
         qint64 namedCount = -1; // not walked yet
         const auto walkNames = [&] {
-            SqliteStatement& walk =
-                statement(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 ORDER BY rowid LIMIT ?2")
-                              .arg(namesTable));
+            SqliteStatement& walk = statement(rows(*t, true, listed, QStringLiteral("rowid"), {},
+                                                   QStringLiteral("ORDER BY rowid LIMIT ?2")));
             walk.bindText(1, query.matchExpression(true));
             walk.bindInt(2, qint64(rankedNames) + 1);
             namedCount = 0;
@@ -241,7 +382,7 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         std::vector<qint64> first; // enough to fill a page beside every named one (at most limit)
         std::vector<qint64> found; // every match while they can still be ranked one by one
         qint64 matches = 0;
-        this->matches(quoted(FullTextIndex::tableName(*t)), phrases, [&](qint64 id) {
+        this->matches(*t, listed, phrases, [&](qint64 id) {
             if (first.size() < size_t(2 * limit))
                 first.push_back(id);
             if (scoredEach && matches < rankable)
@@ -251,7 +392,7 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         matchesSeen_ += matches;
         sawAll_ = sawAll_ && matches < scanned;
         if (matches <= rankable) {
-            rank(*t, phrases, found, limit, hits);
+            rank(*t, listed, phrases, found, limit, hits);
             continue;
         }
         const qsizetype before = hits.size();
@@ -262,11 +403,14 @@ QList<FullTextIndex::Hit> FullTextSearch::search(const QString& typed, FullTextI
         if (namedCount > rankedNames) {
             appendUnranked(t, namedFirst, hits);
         } else {
-            SqliteStatement& names = statement(
-                QStringLiteral("SELECT rowid, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT ?2")
-                    .arg(namesTable));
+            const QVariant stats = listed ? rankStats(*t, true, query.matchExpression(true)) : QVariant();
+            SqliteStatement& names = statement(rows(*t, true, listed, QStringLiteral("rowid, RANK AS r"), {},
+                                                    listed ? QStringLiteral("ORDER BY r LIMIT ?2")
+                                                           : QStringLiteral("ORDER BY rank LIMIT ?2")));
             names.bindText(1, query.matchExpression(true));
             names.bindInt(2, limit);
+            if (listed)
+                names.bind(9, stats);
             while (names.step())
                 hits.append({t, names.columnInt(0), {}, names.column(1, false).toDouble(), {}});
         }
@@ -355,7 +499,7 @@ qint64 FullTextSearch::count(const QString& typed, FullTextIndex::Catalogue cata
     const QStringList phrases = query.phraseExpressions();
     qint64 n = 0;
     for (const TableDef* t : FullTextIndex::catalogues(catalogue)) {
-        matches(quoted(FullTextIndex::tableName(*t)), phrases, [&](qint64) { return ++n <= cap || cap < 0; });
+        matches(*t, queued(*t), phrases, [&](qint64) { return ++n <= cap || cap < 0; });
         if (cap >= 0 && n > cap)
             break;
     }

@@ -70,12 +70,24 @@ private:
     // copy: one more statement of the same text, for another word of the same search.
     SqliteStatement& statement(const QString& sql, int copy = 0);
     void resetAll();
+    // Whether table has rows a save listed and FTS5 does not hold yet (FullTextIndex::QueuedRows). They are
+    // then in this connection's twin tables, copied from their records whenever the list changed.
+    bool queued(const TableDef& table);
+    // A statement over the rows of table's index (names: of its names' index) that match ?1, with where
+    // and tail (ORDER BY, LIMIT) as given; columns may hold RANK, the row's bm25. With queued, FTS5's rows
+    // not listed and the twin's, whose RANK takes the index's statistics from ?9 (rankStats).
+    static QString rows(const TableDef& table, bool names, bool queued, const QString& columns,
+                        const QString& where, const QString& tail);
+    // For ?9 of such a statement: the index's statistics for the expression (NULL when no row of FTS5's
+    // matches it: the twin's own are taken then).
+    QVariant rankStats(const TableDef& table, bool names, const QString& expression);
     // Calls found(id) for every record whose rows, taken together, match every phrase, in Id order, until
     // it returns false.
-    void matches(const QString& fts, const QStringList& phrases, const std::function<bool(qint64)>& found);
+    void matches(const TableDef& table, bool queued, const QStringList& phrases,
+                 const std::function<bool(qint64)>& found);
     // Appends the best limit of the records found, scored by the sum of their rows' ranks.
-    void rank(const TableDef& table, const QStringList& phrases, const std::vector<qint64>& found, int limit,
-              QList<FullTextIndex::Hit>& hits);
+    void rank(const TableDef& table, bool queued, const QStringList& phrases,
+              const std::vector<qint64>& found, int limit, QList<FullTextIndex::Hit>& hits);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<PgFullTextSearch> server_;
@@ -85,6 +97,9 @@ private:
     // Per catalogue, the last text found in too few names for the page to come from the names alone (with
     // the bounds it was searched with); empty when unknown.
     std::map<const TableDef*, QString> fewNames_;
+    // Per catalogue, the count of changes of the list (FullTextIndex::queueTableName) the twins were copied
+    // at.
+    std::map<const TableDef*, qint64> copied_;
     // by SQL text and copy; the typed words are always bound
     std::map<std::pair<QString, int>, SqliteStatement> statements_;
 };

@@ -168,8 +168,18 @@ void rebuild(Catalogue& c) {
         FullTextIndex::rebuild(c.connection().handle());
 }
 
-// The index as kept by the writes so far is the index made anew from the records.
+// Rows of a catalogue's index that saves listed and FTS5 does not hold yet (DATA.tnv only).
+qint64 listed(Catalogue& c, const TableDef& t = Schema::plants()) {
+    auto s = c.backend().prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > 0")
+                                     .arg(c.backend().quote(FullTextIndex::queueTableName(t))));
+    return s->step() ? s->columnInt(0) : -1;
+}
+
+// The index as kept by the writes so far (the rows listed written first) is the index made anew from
+// the records.
 bool indexIsExact(Catalogue& c) {
+    if (!c.onServer())
+        FullTextIndex::flush(c.connection().handle());
     const QStringList kept = indexRows(c);
     rebuild(c);
     const QStringList made = indexRows(c);
@@ -205,6 +215,9 @@ private Q_SLOTS:
     void longTextsAreSavedAndFound_data() { snippetHighlightsTheMatchedWords_data(); }
     void longTextsAreSavedAndFound();
     void serverIndexMissingForAUserWhoMayNotAddIt();
+    void listedRowsAreFoundAsWrittenOnes();
+    void listWrittenPastItsBound();
+    void anotherConnectionSeesTheList();
     void severalWordsMatchAcrossFields_data() { snippetHighlightsTheMatchedWords_data(); }
     void severalWordsMatchAcrossFields();
 };
@@ -466,7 +479,8 @@ void TestFullText::exactAfterEverySave() {
     QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Papatya")));
     const qint64 id = rs.value(QStringLiteral("Id")).toLongLong();
     QVariantList deleted;
-    for (const QString& step : steps) {
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString& step = steps[i];
         if (step == QLatin1String("sil")) {
             for (const QString& f : rs.fieldNames())
                 deleted << rs.value(f);
@@ -484,9 +498,130 @@ void TestFullText::exactAfterEverySave() {
             }
             rs.post();
         }
+        if (i + 1 == steps.size()) // as saved: on DATA.tnv the changed rows are still listed
+            QCOMPARE(namesOf(c, typed), expected);
         QVERIFY2(indexIsExact(c), qPrintable(step));
     }
     QCOMPARE(namesOf(c, typed), expected);
+}
+
+// Rows a save listed are found, counted and ranked as they will be once written to FTS5 (the same bm25,
+// though FTS5 still counts their old words), names and memos alike, a memo emptied included.
+void TestFullText::listedRowsAreFoundAsWrittenOnes() {
+    const auto catalogue = filled(QStringLiteral("sqlite"));
+    Catalogue& c = *catalogue;
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    const auto save = [&](const char* name, const char* field, const char* text) {
+        QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u(name)));
+        rs.edit();
+        rs.setValue(QString::fromLatin1(field), *text ? QVariant(u(text)) : QVariant());
+        rs.post();
+    };
+    save("Papatya", "Faydalari", "Zencefil ile öksürüğe iyi gelir. Zencefil çayı içilir.");
+    save("Kekik", "Notlar", "Zencefil kökü.");
+    save("Dere Nanesi", "Notlar", "");
+    save("Isırgan", "GenelAdi", "Zencefil Otu");
+    QCOMPARE(listed(c), qint64(4));
+    const QStringList queries{u("zencefil"), u("zencef"), u("zencefil çay"), u("\"zencefil kökü\""),
+                              u("kenar"),    u("cay"),    u("öksürüğe"),     u("papatya"),
+                              u("otu"),      u("isirgan")};
+    const auto found = [&] {
+        QList<QList<FullTextIndex::Hit>> out;
+        for (const QString& q : queries)
+            out << search(c, q) // and ranked in the names' index alone, as past many matches
+                << FullTextIndex::search(c.backend(), q, FullTextIndex::Catalogue::Both, 50, 0);
+        return out;
+    };
+    const QList<QList<FullTextIndex::Hit>> before = found();
+    QList<qint64> counts;
+    for (const QString& q : queries)
+        counts << FullTextIndex::count(c.backend(), q, FullTextIndex::Catalogue::Both);
+    QCOMPARE(names(before[0]), u("Kekik|Papatya|Zencefil Otu").split(QLatin1Char('|'))); // Isırgan renamed
+    QCOMPARE(before[1].value(0).name, u("Zencefil Otu"));                                // the name first
+    QCOMPARE(names(before[8]), QStringList{u("Zencefil Otu")}); // Dere Nanesi's note is gone
+    QCOMPARE(names(before[18]), QStringList());                 // the old name too
+
+    FullTextIndex::flush(c.connection().handle());
+    QCOMPARE(listed(c), qint64(0));
+    const QList<QList<FullTextIndex::Hit>> after = found();
+    for (int q = 0; q < before.size(); ++q) {
+        QCOMPARE(FullTextIndex::count(c.backend(), queries[q / 2], FullTextIndex::Catalogue::Both),
+                 counts[q / 2]);
+        QCOMPARE(before[q].size(), after[q].size());
+        for (int i = 0; i < after[q].size(); ++i) {
+            QCOMPARE(before[q][i].id, after[q][i].id);
+            QCOMPARE(before[q][i].name, after[q][i].name);
+            QCOMPARE(before[q][i].snippet.text, after[q][i].snippet.text);
+            // The same bm25: the listed rows scored with the statistics the index will have.
+            QVERIFY2(qAbs(before[q][i].rank - after[q][i].rank) <= 1e-9 * qAbs(after[q][i].rank),
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(queries[q / 2])
+                                    .arg(before[q][i].rank)
+                                    .arg(after[q][i].rank)));
+        }
+    }
+    QVERIFY(indexIsExact(c));
+}
+
+// The save that lists one row more than the bound writes them all to FTS5, in its own transaction.
+void TestFullText::listWrittenPastItsBound() {
+    Catalogue c(QStringLiteral("sqlite"));
+    fill(c);
+    for (int i = 0; i < FullTextIndex::QueuedRows; ++i)
+        c.insert(QStringLiteral("Bitkiler"),
+                 {{QStringLiteral("GenelAdi"), QStringLiteral("Bitki %1").arg(i)}});
+    c.open();
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler ORDER BY Id"));
+    rs.open();
+    int saved = 0;
+    for (rs.first(); !rs.eof(); rs.next()) {
+        rs.edit();
+        rs.setValue(QStringLiteral("Notlar"), QStringLiteral("Sarımsak %1").arg(saved));
+        rs.post();
+        ++saved;
+        QCOMPARE(listed(c),
+                 qint64(saved <= FullTextIndex::QueuedRows ? saved : saved - FullTextIndex::QueuedRows - 1));
+    }
+    QVERIFY(saved > FullTextIndex::QueuedRows);
+    QCOMPARE(FullTextIndex::count(c.backend(), u("sarimsak"), FullTextIndex::Catalogue::Plants),
+             qint64(saved));
+    QVERIFY(indexIsExact(c));
+}
+
+// Another program with its own connection and search sees every change of the list: a row listed, the
+// same row saved again, its record deleted past the program.
+void TestFullText::anotherConnectionSeesTheList() {
+    const auto catalogue = filled(QStringLiteral("sqlite"));
+    Catalogue& c = *catalogue;
+    Connection other(QStringLiteral("baska"), c.connection().fileName());
+    other.open();
+    FullTextSearch search(other.backend());
+    const auto namesFound = [&](const QString& typed) {
+        return names(search.search(typed, FullTextIndex::Catalogue::Both, 50));
+    };
+    QCOMPARE(namesFound(u("zencefil")), QStringList());
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Kekik")));
+    rs.edit();
+    rs.setValue(QStringLiteral("Notlar"), u("Zencefil ile"));
+    rs.post();
+    QCOMPARE(namesFound(u("zencefil")), QStringList{u("Kekik")});
+    rs.edit();
+    rs.setValue(QStringLiteral("Notlar"), u("Kimyon ile"));
+    rs.post();
+    QCOMPARE(listed(c), qint64(1));
+    QCOMPARE(namesFound(u("zencefil")), QStringList());
+    QCOMPARE(namesFound(u("kimyon")), QStringList{u("Kekik")});
+    c.otherProgram(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'"));
+    QCOMPARE(listed(c), qint64(0));
+    QCOMPARE(namesFound(u("kimyon")), QStringList());
+    QCOMPARE(search.count(u("kimyon"), FullTextIndex::Catalogue::Both), qint64(0));
+    QVERIFY(indexIsExact(c));
 }
 
 void TestFullText::otherProgramsAndRebuild() {
@@ -535,6 +670,16 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen_data() {
                      "rowid = old.Id; DELETE FROM %1AdMetin WHERE rowid = old.Id; END")
                      .arg(QLatin1String(t));
     QTest::newRow("one row per record") << older;
+    // Indexed before saves listed their rows: the list comes, with a delete trigger that empties it.
+    QStringList unlisted;
+    for (const char* t : {"Hastalik", "Bitkiler"})
+        unlisted << QStringLiteral("DROP TABLE %1MetinSirasi").arg(QLatin1String(t))
+                 << QStringLiteral("DROP TRIGGER %1AlanMetin_sil").arg(QLatin1String(t))
+                 << QStringLiteral("CREATE TRIGGER %1AlanMetin_sil AFTER DELETE ON %1 BEGIN DELETE FROM "
+                                   "%1AlanMetin WHERE rowid BETWEEN old.Id * 16 AND old.Id * 16 + 15; DELETE "
+                                   "FROM %1AdMetin WHERE rowid = old.Id; END")
+                        .arg(QLatin1String(t));
+    QTest::newRow("no list of rows not written yet") << unlisted;
 }
 
 void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
@@ -559,7 +704,18 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
                                   "'BitkilerMetin', 'HastalikMetin_sil', 'BitkilerMetin_sil')")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+    // A save lists its row; a delete takes it from the list.
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Kekik")));
+    rs.edit();
+    rs.setValue(QStringLiteral("Notlar"), u("Zencefil"));
+    rs.post();
+    rs.close();
+    QCOMPARE(listed(c), qint64(1));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
+    QCOMPARE(listed(c), qint64(0));
     QCOMPARE(namesOf(c, u("oksur")), u("Papatya|Öksürük").split(QLatin1Char('|')));
     QVERIFY(indexIsExact(c));
     // Opened again: nothing to do.
