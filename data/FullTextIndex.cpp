@@ -468,20 +468,6 @@ void FullTextIndex::write(QSqlDatabase& db, const TableDef& table, qint64 id, co
     write(handle(db), table, id, texts);
 }
 
-void FullTextIndex::remove(sqlite3* db, const TableDef& table, qint64 id) {
-    if (!covers(table))
-        return;
-    SqliteStatement rows(
-        db, QStringLiteral("DELETE FROM %1 WHERE rowid BETWEEN ?1 AND ?2").arg(quoted(tableName(table))));
-    rows.bindInt(1, id * Slots);
-    rows.bindInt(2, id * Slots + Slots - 1);
-    rows.run();
-    SqliteStatement names(
-        db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(namesTableName(table))));
-    names.bindInt(1, id);
-    names.run();
-}
-
 QList<const TableDef*> FullTextIndex::catalogues(Catalogue c) {
     switch (c) {
     case Catalogue::Diseases:

@@ -90,7 +90,6 @@ public:
     // transaction, beside the name search keys.
     static void write(sqlite3* db, const TableDef& table, qint64 id, const QStringList& texts);
     static void write(QSqlDatabase& db, const TableDef& table, qint64 id, const QStringList& texts);
-    static void remove(sqlite3* db, const TableDef& table, qint64 id);
 
     // Up to limit records of the catalogue(s), best first. Never throws for anything typed; an empty or
     // unsearchable text finds nothing. Past rankedMatches matches only the named records are ranked, and

@@ -46,10 +46,14 @@ private:
 
 // The records one phrase matches, in Id order: its rows in rowid order, a record's rows taken as one. A
 // near target is reached by stepping, a far one by running the statement again from the target's first row
-// (the index seeks there), so a rare word leads a common one through the index cheaply.
+// (the index seeks there), so a rare word leads a common one through the index cheaply. With rows listed
+// by saves (FullTextIndex::QueuedRows), FTS5's rows of them are passed over and the twin's merged in.
 class RecordCursor {
 public:
-    RecordCursor(SqliteStatement& s, const QString& phrase) : s_(&s), phrase_(phrase) {}
+    // listed: sorted; twin and listed null when nothing is listed.
+    RecordCursor(SqliteStatement& index, SqliteStatement* twin, const std::vector<qint64>* listed,
+                 const QString& phrase)
+        : index_{&index}, twin_{twin}, listed_(listed), phrase_(phrase) {}
 
     // Moves to the first record at or after target; false when there is none.
     bool seek(qint64 target) {
@@ -60,27 +64,52 @@ public:
                 return !done_;
         }
         started_ = true;
-        s_->reset();
-        s_->bindText(1, phrase_);
-        s_->bindInt(2, target * FullTextIndex::Slots);
-        row();
+        for (Source* src : {&index_, &twin_}) {
+            if (!src->s)
+                continue;
+            src->s->reset();
+            src->s->bindText(1, phrase_);
+            src->s->bindInt(2, target * FullTextIndex::Slots);
+            advance(*src);
+        }
+        pick();
         return !done_;
     }
     qint64 record() const { return record_; }
 
 private:
     static constexpr int NearSteps = 32;
-    void row() {
-        done_ = !s_->step();
-        if (!done_)
-            record_ = FullTextIndex::recordOf(s_->columnInt(0));
+    struct Source {
+        SqliteStatement* s = nullptr;
+        qint64 rowid = 0;
+        bool done = true;
+    };
+    void advance(Source& src) {
+        do {
+            src.done = !src.s->step();
+            if (!src.done)
+                src.rowid = src.s->columnInt(0);
+        } while (!src.done && &src == &index_ && listed_ &&
+                 std::binary_search(listed_->begin(), listed_->end(), src.rowid));
+    }
+    // The lower of the two rows is the cursor's.
+    void pick() {
+        done_ = index_.done && twin_.done;
+        if (done_)
+            return;
+        current_ = twin_.done || (!index_.done && index_.rowid < twin_.rowid) ? &index_ : &twin_;
+        record_ = FullTextIndex::recordOf(current_->rowid);
     }
     void next() {
-        for (const qint64 r = record_; !done_ && record_ == r;)
-            row();
+        for (const qint64 r = record_; !done_ && record_ == r;) {
+            advance(*current_);
+            pick();
+        }
     }
 
-    SqliteStatement* s_;
+    Source index_, twin_;
+    Source* current_ = nullptr;
+    const std::vector<qint64>* listed_;
     QString phrase_;
     qint64 record_ = -1;
     bool started_ = false;
@@ -224,17 +253,32 @@ bool FullTextSearch::queued(const TableDef& table) {
         twins.writeSlot(FullTextIndex::recordOf(rowid), int(rowid % FullTextIndex::Slots), texts);
     }
     read.reset();
+    std::vector<qint64>& rowids = listed_[&table];
+    rowids.clear();
+    SqliteStatement& all =
+        statement(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > 0 ORDER BY rowid").arg(list));
+    while (all.step())
+        rowids.push_back(all.columnInt(0));
+    all.reset();
     copied_[&table] = changes;
     return true;
 }
 
 void FullTextSearch::matches(const TableDef& table, bool queued, const QStringList& phrases,
                              const std::function<bool(qint64)>& found) {
-    std::vector<RecordCursor> cursors;
-    const QString sql = rows(table, false, queued, QStringLiteral("rowid"),
-                             QStringLiteral("AND rowid >= ?2 "), QStringLiteral("ORDER BY rowid"));
+    std::vector<RecordCursor> cursors; // never moved once a cursor points into itself
+    cursors.reserve(size_t(phrases.size()));
+    // Two statements merged by the cursor rather than one compound: a common word's walk passes millions
+    // of rows, which the compound's merge and exclusion made half as slow again.
+    const QString index = quoted(FullTextIndex::tableName(table));
+    const QString twin = quoted(twinName(FullTextIndex::tableName(table)));
+    const QString sql =
+        QStringLiteral("SELECT rowid FROM %1%2 WHERE %2 MATCH ?1 AND rowid >= ?2 ORDER BY rowid");
+    const std::vector<qint64>* listed = queued ? &listed_[&table] : nullptr;
     for (int i = 0; i < phrases.size(); ++i)
-        cursors.emplace_back(statement(sql, i), phrases[i]);
+        cursors.emplace_back(statement(sql.arg(QString(), index), i),
+                             queued ? &statement(sql.arg(QStringLiteral("temp."), twin), i) : nullptr, listed,
+                             phrases[i]);
     // Each cursor in turn goes to the furthest record any of them is on; where all agree, it matches.
     for (qint64 target = 0;;) {
         qint64 top = target;

@@ -100,6 +100,7 @@ private:
     // Per catalogue, the count of changes of the list (FullTextIndex::queueTableName) the twins were copied
     // at.
     std::map<const TableDef*, qint64> copied_;
+    std::map<const TableDef*, std::vector<qint64>> listed_; // the listed rowids then, sorted
     // by SQL text and copy; the typed words are always bound
     std::map<std::pair<QString, int>, SqliteStatement> statements_;
 };
