@@ -201,10 +201,7 @@ void FullTextIndex::ensure(sqlite3* db) {
 }
 
 void FullTextIndex::rebuild(sqlite3* db) {
-    const bool own = sqlite3_get_autocommit(db) != 0;
-    if (own)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
+    SqliteStatement::inTransaction(db, [&] {
         for (const TableDef* t : {&Schema::diseases(), &Schema::plants()}) {
             // Made anew rather than emptied: faster than deleting every row, and it mends a damaged index.
             // The index as an older version kept it goes too.
@@ -237,30 +234,15 @@ void FullTextIndex::rebuild(sqlite3* db) {
             }
         }
         optimize(db);
-        if (own)
-            SqliteStatement::exec(db, "COMMIT");
-    } catch (...) {
-        if (own)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 void FullTextIndex::flush(sqlite3* db) {
-    const bool own = sqlite3_get_autocommit(db) != 0;
-    if (own)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
+    SqliteStatement::inTransaction(db, [&] {
         for (const TableDef* t : {&Schema::diseases(), &Schema::plants()})
             if (tableExists(db, queueTableName(*t)) && tableExists(db, tableName(*t)))
                 Writer(db, *t).flush();
-        if (own)
-            SqliteStatement::exec(db, "COMMIT");
-    } catch (...) {
-        if (own)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 void FullTextIndex::optimize(sqlite3* db) {

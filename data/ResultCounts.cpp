@@ -125,10 +125,7 @@ void ResultCounts::ensure(sqlite3* db) {
 }
 
 void ResultCounts::recount(sqlite3* db) {
-    const bool own = sqlite3_get_autocommit(db) != 0;
-    if (own)
-        SqliteStatement::exec(db, "BEGIN IMMEDIATE");
-    try {
+    SqliteStatement::inTransaction(db, [&] {
         // The triggers are made anew too: a count left wrong usually means one was dropped.
         QStringList triggers;
         SqliteStatement names(db,
@@ -146,13 +143,7 @@ void ResultCounts::recount(sqlite3* db) {
         SqliteStatement fill(
             db, QStringLiteral("INSERT INTO %1 (Tablo, Alan, Onek, Sayi) %2").arg(Counts, expected()));
         fill.run();
-        if (own)
-            SqliteStatement::exec(db, "COMMIT");
-    } catch (...) {
-        if (own)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 bool ResultCounts::sound(sqlite3* db) {

@@ -211,3 +211,18 @@ void SqliteStatement::exec(sqlite3* db, const char* sql) {
         throw engineError(db);
     }
 }
+
+void SqliteStatement::inTransaction(sqlite3* db, const std::function<void()>& work) {
+    if (!sqlite3_get_autocommit(db)) {
+        work();
+        return;
+    }
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        work();
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -39,6 +40,9 @@ public:
     QVariant column(int col, bool asText) const override; // NULL -> invalid QVariant; asText: a QString
 
     static void exec(sqlite3* db, const char* sql);
+    // Runs work inside the caller's transaction when one is open, else in one of its own (BEGIN IMMEDIATE
+    // … COMMIT, rolled back when work throws).
+    static void inTransaction(sqlite3* db, const std::function<void()>& work);
 
     // When destroyed, give the statement back to cache (while it lives) instead of finalizing it.
     void keepIn(std::weak_ptr<StatementCache> cache, QString sql);

@@ -175,6 +175,17 @@ qint64 listed(Catalogue& c, const TableDef& t = Schema::plants()) {
     return s->step() ? s->columnInt(0) : -1;
 }
 
+// One field of the plant named name saved as "Kaydet" saves it (an empty text: emptied).
+void savePlant(Catalogue& c, const QString& name, const QString& field, const QString& text) {
+    RecordSet rs(c.connection());
+    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
+    rs.open();
+    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), name));
+    rs.edit();
+    rs.setValue(field, text.isEmpty() ? QVariant() : QVariant(text));
+    rs.post();
+}
+
 // The index as kept by the writes so far (the rows listed written first) is the index made anew from
 // the records.
 bool indexIsExact(Catalogue& c) {
@@ -510,14 +521,8 @@ void TestFullText::exactAfterEverySave() {
 void TestFullText::listedRowsAreFoundAsWrittenOnes() {
     const auto catalogue = filled(QStringLiteral("sqlite"));
     Catalogue& c = *catalogue;
-    RecordSet rs(c.connection());
-    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
-    rs.open();
     const auto save = [&](const char* name, const char* field, const char* text) {
-        QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u(name)));
-        rs.edit();
-        rs.setValue(QString::fromLatin1(field), *text ? QVariant(u(text)) : QVariant());
-        rs.post();
+        savePlant(c, u(name), QString::fromLatin1(field), u(text));
     };
     save("Papatya", "Faydalari", "Zencefil ile öksürüğe iyi gelir. Zencefil çayı içilir.");
     save("Kekik", "Notlar", "Zencefil kökü.");
@@ -603,17 +608,9 @@ void TestFullText::anotherConnectionSeesTheList() {
         return names(search.search(typed, FullTextIndex::Catalogue::Both, 50));
     };
     QCOMPARE(namesFound(u("zencefil")), QStringList());
-    RecordSet rs(c.connection());
-    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
-    rs.open();
-    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Kekik")));
-    rs.edit();
-    rs.setValue(QStringLiteral("Notlar"), u("Zencefil ile"));
-    rs.post();
+    savePlant(c, u("Kekik"), QStringLiteral("Notlar"), u("Zencefil ile"));
     QCOMPARE(namesFound(u("zencefil")), QStringList{u("Kekik")});
-    rs.edit();
-    rs.setValue(QStringLiteral("Notlar"), u("Kimyon ile"));
-    rs.post();
+    savePlant(c, u("Kekik"), QStringLiteral("Notlar"), u("Kimyon ile"));
     QCOMPARE(listed(c), qint64(1));
     QCOMPARE(namesFound(u("zencefil")), QStringList());
     QCOMPARE(namesFound(u("kimyon")), QStringList{u("Kekik")});
@@ -705,14 +702,7 @@ void TestFullText::olderCatalogueGetsItsIndexOnOpen() {
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
     // A save lists its row; a delete takes it from the list.
-    RecordSet rs(c.connection());
-    rs.setSql(QStringLiteral("SELECT * FROM Bitkiler"));
-    rs.open();
-    QVERIFY(rs.locate(QStringLiteral("GenelAdi"), u("Kekik")));
-    rs.edit();
-    rs.setValue(QStringLiteral("Notlar"), u("Zencefil"));
-    rs.post();
-    rs.close();
+    savePlant(c, u("Kekik"), QStringLiteral("Notlar"), u("Zencefil"));
     QCOMPARE(listed(c), qint64(1));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'")));
     QCOMPARE(listed(c), qint64(0));
