@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QMimeDatabase>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,32 @@ QStringList ownLocks(const QString& catalogue) {
     return locks;
 }
 
+// A read held open on the catalogue, by the engine's own library in this process, for as long as it
+// lives: the shared lock on the database is then certainly held before and after what a test does, so
+// the lists of locks compare what that did, not whether some read of the program was under way.
+class HeldRead {
+public:
+    explicit HeldRead(const QString& catalogue) {
+        if (sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &read_, nullptr) != SQLITE_OK ||
+            sqlite3_step(read_) != SQLITE_ROW)
+            qFatal("cannot hold a read on %s", qPrintable(catalogue));
+    }
+    ~HeldRead() {
+        sqlite3_finalize(read_);
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
+};
+
 QByteArray digest(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -173,6 +200,7 @@ private Q_SLOTS:
         FormsFixture f([](EngineCatalogue& c) { c.plant(QStringLiteral("Adaçayı")); });
         BBilgi1->ADOQuery1.first();
         const QString dir = f.catalogue.dir();
+        const HeldRead read(f.catalogue.path());
         const QStringList before = ownLocks(f.catalogue.path());
         QVERIFY2(!before.isEmpty(), "the engine holds no lock: nothing to check");
 
@@ -270,6 +298,7 @@ private Q_SLOTS:
         rs.first();
         const QString path = f.catalogue.dir() + QLatin1Char('/') + name;
         const QByteArray bytes = digest(path);
+        const HeldRead read(f.catalogue.path());
         const QStringList locks = ownLocks(f.catalogue.path());
         try {
             if (use == QLatin1String("picture")) {
