@@ -95,7 +95,8 @@ QString triggerStatement(const TableDef& t) {
         .arg(FullTextIndex::Slots - 1);
 }
 
-// The list of rows a save changed and FTS5 does not hold yet; row 0 counts its changes.
+// The list of rows a save changed and FTS5 does not hold yet; row 0 counts its changes, and each row keeps
+// the count it was listed at (a search copies a row again only when that moved).
 QStringList queueStatements(const TableDef& t) {
     const QString queue = quoted(FullTextIndex::queueTableName(t));
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (rowid INTEGER PRIMARY KEY, n INTEGER)").arg(queue),
@@ -351,10 +352,12 @@ bool FullTextIndex::Writer::queue(qint64 rowid) {
     if (queueTable_.isEmpty())
         return false;
     if (!queue_) {
-        try { // the row and the count of changes, in one statement
-            queue_ = prepare_(QStringLiteral("INSERT INTO %1 (rowid, n) VALUES (?1, NULL), (0, 1) "
-                                             "ON CONFLICT (rowid) DO UPDATE SET n = n + 1")
-                                  .arg(queueTable_));
+        try { // the row, listed at the change it makes, and the count of changes, in one statement
+            queue_ = prepare_(
+                QStringLiteral("INSERT INTO %1 (rowid, n) VALUES (?1, (SELECT n + 1 FROM %1 WHERE rowid = "
+                               "0)), (0, 1) ON CONFLICT (rowid) DO UPDATE SET n = CASE WHEN rowid = 0 "
+                               "THEN n + 1 ELSE excluded.n END")
+                    .arg(queueTable_));
         } catch (const DatabaseError&) { // an older catalogue not opened by this version yet
             queueTable_.clear();
             return false;

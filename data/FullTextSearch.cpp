@@ -209,58 +209,120 @@ bool FullTextSearch::queued(const TableDef& table) {
     }
     if (listed == 0)
         return false;
-    if (auto it = copied_.find(&table); it != copied_.end() && it->second == changes)
-        return true;
     FullTextRank::install(db_);
     const QString index = FullTextIndex::tableName(table), names = FullTextIndex::namesTableName(table);
+    // What the twins of this connection hold, kept beside them in its temp schema (every search of the
+    // connection shares them): per catalogue, the list's count of changes they were brought to (row 0),
+    // and each listed rowid with the change it was listed at.
     for (const auto& [name, isNames] : {std::pair{twinName(index), false}, std::pair{staleName(index), false},
                                         std::pair{twinName(names), true}, std::pair{staleName(names), true}})
-        for (const QString& sql : {QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.%1 USING fts5(%2)")
-                                       .arg(quoted(name), FullTextIndex::definition(isNames)),
-                                   QStringLiteral("DELETE FROM temp.%1").arg(quoted(name))})
-            SqliteStatement::exec(db_, sql.toUtf8().constData());
-    // The listed rows as FTS5 holds them, for its statistics to be taken back.
-    for (const QString& sql :
-         {QStringLiteral(
-              "INSERT INTO temp.%1 (rowid, ad, metin, ad_a, metin_a) SELECT rowid, ad, metin, ad_a, "
-              "metin_a FROM %2 WHERE rowid IN (SELECT rowid FROM %3 WHERE rowid > 0)")
-              .arg(quoted(staleName(index)), quoted(index), list),
-          QStringLiteral(
-              "INSERT INTO temp.%1 (rowid, ad, ad_a) SELECT rowid, ad, ad_a FROM %2 WHERE rowid IN "
-              "(SELECT rowid / %4 FROM %3 WHERE rowid > 0 AND rowid %5 %4 = 0)")
-              .arg(quoted(staleName(names)), quoted(names), list)
-              .arg(FullTextIndex::Slots)
-              .arg(QLatin1Char('%'))})
-        SqliteStatement::exec(db_, sql.toUtf8().constData());
+        SqliteStatement::exec(db_, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.%1 USING fts5(%2)")
+                                       .arg(quoted(name), FullTextIndex::definition(isNames))
+                                       .toUtf8()
+                                       .constData());
+    SqliteStatement::exec(db_,
+                          "CREATE TABLE IF NOT EXISTS temp.\"MetinKopyasi\" (tablo TEXT, satir INTEGER, n "
+                          "INTEGER, PRIMARY KEY (tablo, satir))");
+    std::map<qint64, qint64> copied; // rowid -> change (0: the count of changes of the whole list)
+    SqliteStatement& held =
+        statement(QStringLiteral("SELECT satir, n FROM temp.\"MetinKopyasi\" WHERE tablo = ?1"));
+    held.bindText(1, table.name);
+    while (held.step())
+        copied[held.columnInt(0)] = held.column(1, false).isNull() ? -1 : held.columnInt(1);
+    held.reset();
+    std::vector<qint64>& rowids = listed_[&table];
+    if (copied.count(0) && copied[0] == changes) {
+        rowids.clear();
+        for (const auto& [rowid, n] : copied)
+            if (rowid > 0)
+                rowids.push_back(rowid);
+        return true;
+    }
+    // The list now: each rowid with the change it was listed at (unknown: -1, copied again).
+    std::map<qint64, qint64> now;
+    SqliteStatement& all = statement(QStringLiteral("SELECT rowid, n FROM %1 WHERE rowid > 0").arg(list));
+    while (all.step())
+        now[all.columnInt(0)] = all.column(1, false).isNull() ? -1 : all.columnInt(1);
+    all.reset();
+    const auto run = [&](const QString& sql, qint64 value) {
+        SqliteStatement& s = statement(sql);
+        s.bindInt(1, value);
+        s.run();
+        s.reset();
+    };
+    const auto slotOf = [](qint64 rowid) { return int(rowid % FullTextIndex::Slots); };
+    const QString drop = QStringLiteral("DELETE FROM temp.%1 WHERE rowid = ?1");
+    // A row no longer listed leaves both copies; one listed again since (saved again) leaves the twin.
+    for (const auto& [rowid, n] : copied) {
+        if (rowid == 0)
+            continue;
+        const auto it = now.find(rowid);
+        const bool gone = it == now.end();
+        if (!gone && n >= 0 && it->second == n)
+            continue;
+        for (const QString& t :
+             gone ? QStringList{twinName(index), staleName(index)} : QStringList{twinName(index)})
+            run(drop.arg(quoted(t)), rowid);
+        if (slotOf(rowid) == 0)
+            for (const QString& t :
+                 gone ? QStringList{twinName(names), staleName(names)} : QStringList{twinName(names)})
+                run(drop.arg(quoted(t)), FullTextIndex::recordOf(rowid));
+    }
     const QStringList fields = FullTextIndex::textFields(table);
     QStringList cols;
     for (const QString& f : fields)
-        cols << QStringLiteral("t.") + quoted(f);
-    // The listed rows of records that still exist, with their texts as they are now.
-    SqliteStatement& read =
-        statement(QStringLiteral("SELECT q.rowid, %1 FROM %2 q JOIN %3 t ON t.Id = q.rowid / %4 "
-                                 "WHERE q.rowid > 0 ORDER BY q.rowid")
-                      .arg(cols.join(QLatin1Char(',')), list, quoted(table.name))
-                      .arg(FullTextIndex::Slots));
+        cols << quoted(f);
+    SqliteStatement& read = statement(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
+                                          .arg(cols.join(QLatin1Char(',')), quoted(table.name)));
     // Unqualified: no table of the catalogue has their names.
     FullTextIndex::Writer twins(db_, table, twinName(index), twinName(names));
     QStringList texts;
-    while (read.step()) {
-        const qint64 rowid = read.columnInt(0);
-        texts.clear();
-        for (int i = 0; i < fields.size(); ++i)
-            texts << read.column(i + 1, true).toString();
-        twins.writeSlot(FullTextIndex::recordOf(rowid), int(rowid % FullTextIndex::Slots), texts);
+    for (const auto& [rowid, n] : now) {
+        const auto it = copied.find(rowid);
+        const bool fresh = it == copied.end();
+        if (!fresh && n >= 0 && it->second == n)
+            continue;
+        if (fresh) { // the row as FTS5 holds it, for its statistics to be taken back
+            run(QStringLiteral(
+                    "INSERT INTO temp.%1 (rowid, ad, metin, ad_a, metin_a) SELECT rowid, ad, metin, "
+                    "ad_a, metin_a FROM %2 WHERE rowid = ?1")
+                    .arg(quoted(staleName(index)), quoted(index)),
+                rowid);
+            if (slotOf(rowid) == 0)
+                run(QStringLiteral(
+                        "INSERT INTO temp.%1 (rowid, ad, ad_a) SELECT rowid, ad, ad_a FROM %2 WHERE "
+                        "rowid = ?1")
+                        .arg(quoted(staleName(names)), quoted(names)),
+                    FullTextIndex::recordOf(rowid));
+        }
+        read.reset();
+        read.bindInt(1, FullTextIndex::recordOf(rowid));
+        if (read.step()) { // a record deleted since has no row
+            texts.clear();
+            for (int i = 0; i < fields.size(); ++i)
+                texts << read.column(i, true).toString();
+            twins.writeSlot(FullTextIndex::recordOf(rowid), slotOf(rowid), texts);
+        }
+        read.reset();
     }
-    read.reset();
-    std::vector<qint64>& rowids = listed_[&table];
+    SqliteStatement& clear = statement(QStringLiteral("DELETE FROM temp.\"MetinKopyasi\" WHERE tablo = ?1"));
+    clear.bindText(1, table.name);
+    clear.run();
+    clear.reset();
+    now[0] = changes;
+    SqliteStatement& keep =
+        statement(QStringLiteral("INSERT INTO temp.\"MetinKopyasi\" VALUES (?1, ?2, ?3)"));
     rowids.clear();
-    SqliteStatement& all =
-        statement(QStringLiteral("SELECT rowid FROM %1 WHERE rowid > 0 ORDER BY rowid").arg(list));
-    while (all.step())
-        rowids.push_back(all.columnInt(0));
-    all.reset();
-    copied_[&table] = changes;
+    for (const auto& [rowid, n] : now) {
+        keep.reset();
+        keep.bindText(1, table.name);
+        keep.bindInt(2, rowid);
+        keep.bindInt(3, n);
+        keep.run();
+        if (rowid > 0)
+            rowids.push_back(rowid);
+    }
+    keep.reset();
     return true;
 }
 

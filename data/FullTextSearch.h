@@ -71,7 +71,8 @@ private:
     SqliteStatement& statement(const QString& sql, int copy = 0);
     void resetAll();
     // Whether table has rows a save listed and FTS5 does not hold yet (FullTextIndex::QueuedRows). They are
-    // then in this connection's twin tables, copied from their records whenever the list changed.
+    // then in this connection's twin tables, copied from their records: when the list changed, the rows
+    // listed (or listed again) since the last copy, so a search after another program's save copies one.
     bool queued(const TableDef& table);
     // A statement over the rows of table's index (names: of its names' index) that match ?1, with where
     // and tail (ORDER BY, LIMIT) as given; columns may hold RANK, the row's bm25. With queued, FTS5's rows
@@ -97,10 +98,8 @@ private:
     // Per catalogue, the last text found in too few names for the page to come from the names alone (with
     // the bounds it was searched with); empty when unknown.
     std::map<const TableDef*, QString> fewNames_;
-    // Per catalogue, the count of changes of the list (FullTextIndex::queueTableName) the twins were copied
-    // at.
-    std::map<const TableDef*, qint64> copied_;
-    std::map<const TableDef*, std::vector<qint64>> listed_; // the listed rowids then, sorted
+    // Per catalogue, the rowids listed (FullTextIndex::queueTableName) at the last search, sorted.
+    std::map<const TableDef*, std::vector<qint64>> listed_;
     // by SQL text and copy; the typed words are always bound
     std::map<std::pair<QString, int>, SqliteStatement> statements_;
 };

@@ -614,10 +614,14 @@ void TestFullText::anotherConnectionSeesTheList() {
     QCOMPARE(listed(c), qint64(1));
     QCOMPARE(namesFound(u("zencefil")), QStringList());
     QCOMPARE(namesFound(u("kimyon")), QStringList{u("Kekik")});
+    // Another row listed beside the one copied already; then the first one's record deleted.
+    savePlant(c, u("Papatya"), QStringLiteral("GenelAdi"), u("Kimyonlu Papatya"));
+    QCOMPARE(namesFound(u("kimyon")), u("Kekik|Kimyonlu Papatya").split(QLatin1Char('|')));
+    QCOMPARE(namesFound(u("papatya")).value(0), u("Kimyonlu Papatya"));
     c.otherProgram(QStringLiteral("DELETE FROM Bitkiler WHERE GenelAdi = 'Kekik'"));
-    QCOMPARE(listed(c), qint64(0));
-    QCOMPARE(namesFound(u("kimyon")), QStringList());
-    QCOMPARE(search.count(u("kimyon"), FullTextIndex::Catalogue::Both), qint64(0));
+    QCOMPARE(listed(c), qint64(1));
+    QCOMPARE(namesFound(u("kimyon")), QStringList{u("Kimyonlu Papatya")});
+    QCOMPARE(search.count(u("kimyon"), FullTextIndex::Catalogue::Both), qint64(1));
     QVERIFY(indexIsExact(c));
 }
 
