@@ -23,9 +23,7 @@ QString twinName(const QString& index) {
 QString staleName(const QString& index) {
     return index + QStringLiteral("Eski");
 }
-} // namespace
 
-namespace {
 // One read transaction over a search's statements, unless the caller already holds one.
 class ReadTransaction {
 public:
@@ -186,9 +184,11 @@ QVariant FullTextSearch::rankStats(const TableDef& table, bool names, const QStr
     add({}, index, 1);
     add(QStringLiteral("temp."), staleName(index), -1);
     add(QStringLiteral("temp."), twinName(index), 1);
-    QString stats = QStringLiteral("%1 %2").arg(std::max(rows, 1.0)).arg(std::max(words, 0.0));
+    // Whole numbers, every digit of them (a row count in the millions must not be rounded to six).
+    QString stats = QString::number(std::max(rows, 1.0), 'f', 0) + QLatin1Char(' ') +
+                    QString::number(std::max(words, 0.0), 'f', 0);
     for (double h : hits)
-        stats += QStringLiteral(" %1").arg(std::max(h, 0.0));
+        stats += QLatin1Char(' ') + QString::number(std::max(h, 0.0), 'f', 0);
     return stats;
 }
 
@@ -209,27 +209,32 @@ bool FullTextSearch::queued(const TableDef& table) {
     }
     if (listed == 0)
         return false;
-    FullTextRank::install(db_);
     const QString index = FullTextIndex::tableName(table), names = FullTextIndex::namesTableName(table);
     // What the twins of this connection hold, kept beside them in its temp schema (every search of the
     // connection shares them): per catalogue, the list's count of changes they were brought to (row 0),
     // and each listed rowid with the change it was listed at.
-    for (const auto& [name, isNames] : {std::pair{twinName(index), false}, std::pair{staleName(index), false},
-                                        std::pair{twinName(names), true}, std::pair{staleName(names), true}})
-        SqliteStatement::exec(db_, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.%1 USING fts5(%2)")
-                                       .arg(quoted(name), FullTextIndex::definition(isNames))
-                                       .toUtf8()
-                                       .constData());
-    SqliteStatement::exec(db_,
-                          "CREATE TABLE IF NOT EXISTS temp.\"MetinKopyasi\" (tablo TEXT, satir INTEGER, n "
-                          "INTEGER, PRIMARY KEY (tablo, satir))");
-    std::map<qint64, qint64> copied; // rowid -> change (0: the count of changes of the whole list)
-    SqliteStatement& held =
-        statement(QStringLiteral("SELECT satir, n FROM temp.\"MetinKopyasi\" WHERE tablo = ?1"));
-    held.bindText(1, table.name);
-    while (held.step())
-        copied[held.columnInt(0)] = held.column(1, false).isNull() ? -1 : held.columnInt(1);
-    held.reset();
+    std::map<qint64, qint64> copied; // rowid -> change (-1: not known)
+    try {
+        SqliteStatement& held =
+            statement(QStringLiteral("SELECT satir, n FROM temp.\"MetinKopyasi\" WHERE tablo = ?1"));
+        held.bindText(1, table.name);
+        while (held.step())
+            copied[held.columnInt(0)] = held.column(1, false).isNull() ? -1 : held.columnInt(1);
+        held.reset();
+    } catch (const DatabaseError&) { // the connection's first search with rows listed
+        FullTextRank::install(db_);
+        SqliteStatement::exec(db_, "CREATE TABLE IF NOT EXISTS temp.\"MetinKopyasi\" (tablo TEXT, satir "
+                                   "INTEGER, n INTEGER, PRIMARY KEY (tablo, satir))");
+    }
+    if (!copied.count(0)) // the catalogue's first copy on this connection: its twins are made
+        for (const auto& [name, isNames] :
+             {std::pair{twinName(index), false}, std::pair{staleName(index), false},
+              std::pair{twinName(names), true}, std::pair{staleName(names), true}})
+            SqliteStatement::exec(db_,
+                                  QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.%1 USING fts5(%2)")
+                                      .arg(quoted(name), FullTextIndex::definition(isNames))
+                                      .toUtf8()
+                                      .constData());
     std::vector<qint64>& rowids = listed_[&table];
     if (copied.count(0) && copied[0] == changes) {
         rowids.clear();

@@ -529,6 +529,16 @@ void TestFullText::listedRowsAreFoundAsWrittenOnes() {
     save("Dere Nanesi", "Notlar", "");
     save("Isırgan", "GenelAdi", "Zencefil Otu");
     QCOMPARE(listed(c), qint64(4));
+    { // a disease too: both catalogues have rows listed
+        RecordSet diseases(c.connection());
+        diseases.setSql(QStringLiteral("SELECT * FROM Hastalik"));
+        diseases.open();
+        QVERIFY(diseases.locate(QStringLiteral("GenelAdi"), u("Mide Ağrısı")));
+        diseases.edit();
+        diseases.setValue(QStringLiteral("Formuller"), u("Zencefil ve papatya çayı."));
+        diseases.post();
+    }
+    QCOMPARE(listed(c, Schema::diseases()), qint64(1));
     const QStringList queries{u("zencefil"), u("zencef"), u("zencefil çay"), u("\"zencefil kökü\""),
                               u("kenar"),    u("cay"),    u("öksürüğe"),     u("papatya"),
                               u("otu"),      u("isirgan")};
@@ -543,8 +553,8 @@ void TestFullText::listedRowsAreFoundAsWrittenOnes() {
     QList<qint64> counts;
     for (const QString& q : queries)
         counts << FullTextIndex::count(c.backend(), q, FullTextIndex::Catalogue::Both);
-    QCOMPARE(names(before[0]), u("Kekik|Papatya|Zencefil Otu").split(QLatin1Char('|'))); // Isırgan renamed
-    QCOMPARE(before[1].value(0).name, u("Zencefil Otu"));                                // the name first
+    QCOMPARE(names(before[0]), u("Kekik|Mide Ağrısı|Papatya|Zencefil Otu").split(QLatin1Char('|')));
+    QCOMPARE(before[1].value(0).name, u("Zencefil Otu"));       // the name first
     QCOMPARE(names(before[8]), QStringList{u("Zencefil Otu")}); // Dere Nanesi's note is gone
     QCOMPARE(names(before[18]), QStringList());                 // the old name too
 
