@@ -103,17 +103,12 @@ QStringList queueStatements(const TableDef& t) {
             QStringLiteral("INSERT OR IGNORE INTO %1 (rowid, n) VALUES (0, 0)").arg(queue)};
 }
 
-void exec(sqlite3* db, const QStringList& statements) {
-    for (const QString& s : statements)
-        SqliteStatement::exec(db, s.toUtf8().constData());
-}
-
 // A catalogue indexed before saves listed their rows gets the list, and the trigger that empties it.
 void addQueue(sqlite3* db, const TableDef& t) {
-    exec(db, queueStatements(t) +
-                 QStringList{QStringLiteral("DROP TRIGGER IF EXISTS %1")
-                                 .arg(quoted(FullTextIndex::tableName(t) + QStringLiteral("_sil"))),
-                             triggerStatement(t)});
+    SqliteStatement::exec(db, queueStatements(t) + QStringList{QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                                                                   .arg(quoted(FullTextIndex::tableName(t) +
+                                                                               QStringLiteral("_sil"))),
+                                                               triggerStatement(t)});
 }
 
 // The small index of the names alone: a word found in most records is ranked among the names that hold it,
@@ -128,7 +123,7 @@ QStringList namesStatements(const TableDef& t) {
 // A catalogue indexed before the names had their own index gets it from the names alone, which is quick
 // beside remaking the whole index.
 void addNamesIndex(sqlite3* db, const TableDef& t) {
-    exec(db, namesStatements(t));
+    SqliteStatement::exec(db, namesStatements(t));
     addQueue(db, t);
     QStringList cols;
     for (const QString& f : t.searchFields)
@@ -213,11 +208,12 @@ void FullTextIndex::rebuild(sqlite3* db) {
             drop << QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(namesTableName(*t)));
             // The list of rows not written yet stays, emptied: its count of changes goes on, so a search
             // that copied the list before cannot take the new one for the copy it has.
-            exec(db, drop + createStatements(*t) +
-                         QStringList{
-                             QStringLiteral("DELETE FROM %1 WHERE rowid > 0").arg(quoted(queueTableName(*t))),
-                             QStringLiteral("UPDATE %1 SET n = n + 1 WHERE rowid = 0")
-                                 .arg(quoted(queueTableName(*t)))});
+            SqliteStatement::exec(
+                db, drop + createStatements(*t) +
+                        QStringList{
+                            QStringLiteral("DELETE FROM %1 WHERE rowid > 0").arg(quoted(queueTableName(*t))),
+                            QStringLiteral("UPDATE %1 SET n = n + 1 WHERE rowid = 0")
+                                .arg(quoted(queueTableName(*t)))});
             const QStringList fields = textFields(*t);
             QStringList cols;
             for (const QString& f : fields)
@@ -338,14 +334,10 @@ QString FullTextIndex::Writer::slotText(int slot, const QStringList& texts) cons
     return slot == 0 ? texts.mid(0, names_).join(QLatin1Char('\n')) : texts.value(names_ + slot - 1);
 }
 
-void FullTextIndex::Writer::writeSlot(qint64 id, int slot, const QStringList& texts) {
-    writeRow(id, slot, slotText(slot, texts), false);
-}
-
 void FullTextIndex::Writer::write(qint64 id, const QStringList& texts) {
-    writeSlot(id, 0, texts);
+    writeRow(id, 0, slotText(0, texts), false);
     for (int i = names_; i < texts.size(); ++i)
-        writeSlot(id, slotOf(table_, i), texts);
+        writeRow(id, slotOf(table_, i), texts[i], false);
 }
 
 bool FullTextIndex::Writer::queue(qint64 rowid) {
@@ -390,6 +382,24 @@ void FullTextIndex::Writer::write(qint64 id, const QStringList& texts, const QLi
     count.reset();
 }
 
+bool FullTextIndex::Writer::writeFromRecord(qint64 rowid, bool replacing) {
+    const QStringList fields = textFields(table_);
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << quoted(f);
+    BackendStatement& read = prepared(record_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
+                                                   .arg(cols.join(QLatin1Char(',')), quoted(table_.name)));
+    read.bindInt(1, recordOf(rowid));
+    const bool present = read.step();
+    QStringList texts;
+    for (int i = 0; present && i < fields.size(); ++i)
+        texts << read.column(i, true).toString();
+    read.reset();
+    if (present)
+        writeRow(recordOf(rowid), slotOfRow(rowid), slotText(slotOfRow(rowid), texts), replacing);
+    return present;
+}
+
 void FullTextIndex::Writer::flush() {
     if (server_ || queueTable_.isEmpty())
         return;
@@ -401,43 +411,20 @@ void FullTextIndex::Writer::flush() {
     list.reset();
     if (rows.empty())
         return;
-    const QStringList fields = textFields(table_);
-    QStringList cols;
-    for (const QString& f : fields)
-        cols << quoted(f);
-    BackendStatement& read = prepared(record_, QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
-                                                   .arg(cols.join(QLatin1Char(',')), quoted(table_.name)));
-    QStringList texts;
-    qint64 last = -1;
-    bool present = false;
-    for (qint64 rowid : rows) { // in rowid order: a record's rows one after the other
-        const qint64 id = recordOf(rowid);
-        const int slot = int(rowid % Slots);
-        if (id != last) {
-            read.reset();
-            read.bindInt(1, id);
-            present = read.step();
-            texts.clear();
-            for (int i = 0; present && i < fields.size(); ++i)
-                texts << read.column(i, true).toString();
-            last = id;
-        }
-        if (present) {
-            writeRow(id, slot, slotText(slot, texts), true);
+    for (qint64 rowid : rows) {
+        if (writeFromRecord(rowid, true))
             continue;
-        }
         // Deleted past the trigger: its rows go.
         remove_->reset();
         remove_->bindInt(1, rowid);
         remove_->run();
-        if (slot == 0) {
+        if (slotOfRow(rowid) == 0) {
             BackendStatement& names = prepared(
                 removeNames_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(namesTable_)));
-            names.bindInt(1, id);
+            names.bindInt(1, recordOf(rowid));
             names.run();
         }
     }
-    read.reset();
     BackendStatement& empty =
         prepared(unlist_, QStringLiteral("UPDATE %1 SET n = n + 1 WHERE rowid = 0").arg(queueTable_));
     empty.run();

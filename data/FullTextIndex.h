@@ -43,6 +43,7 @@ public:
     // Rows a record may have in the index: rowid / Slots is the record's Id.
     static constexpr qint64 Slots = 16;
     static qint64 recordOf(qint64 rowid) { return rowid / Slots; }
+    static int slotOfRow(qint64 rowid) { return int(rowid % Slots); }
 
     static bool covers(const TableDef& table); // diseases and plants
     static QString tableName(const TableDef& table);
@@ -122,9 +123,10 @@ public:
         void write(qint64 id, const QStringList& texts, const QList<int>& changed);
         // Writes every listed row and empties the list.
         void flush();
-        // Into the twin tables index and names (a search's own copy of the listed rows): the row of slot.
+        // Into the tables index and names instead, never listing (a search's own copy of the listed rows).
         Writer(sqlite3* db, const TableDef& table, const QString& index, const QString& names);
-        void writeSlot(qint64 id, int slot, const QStringList& texts);
+        // The row of rowid as its record has it now; false, writing nothing, when the record is gone.
+        bool writeFromRecord(qint64 rowid, bool replacing);
 
     private:
         using Prepare = std::function<std::unique_ptr<BackendStatement>(const QString&)>;

@@ -255,7 +255,6 @@ bool FullTextSearch::queued(const TableDef& table) {
         s.run();
         s.reset();
     };
-    const auto slotOf = [](qint64 rowid) { return int(rowid % FullTextIndex::Slots); };
     const QString drop = QStringLiteral("DELETE FROM temp.%1 WHERE rowid = ?1");
     // A row no longer listed leaves both copies; one listed again since (saved again) leaves the twin.
     for (const auto& [rowid, n] : copied) {
@@ -268,20 +267,13 @@ bool FullTextSearch::queued(const TableDef& table) {
         for (const QString& t :
              gone ? QStringList{twinName(index), staleName(index)} : QStringList{twinName(index)})
             run(drop.arg(quoted(t)), rowid);
-        if (slotOf(rowid) == 0)
+        if (FullTextIndex::slotOfRow(rowid) == 0)
             for (const QString& t :
                  gone ? QStringList{twinName(names), staleName(names)} : QStringList{twinName(names)})
                 run(drop.arg(quoted(t)), FullTextIndex::recordOf(rowid));
     }
-    const QStringList fields = FullTextIndex::textFields(table);
-    QStringList cols;
-    for (const QString& f : fields)
-        cols << quoted(f);
-    SqliteStatement& read = statement(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?1")
-                                          .arg(cols.join(QLatin1Char(',')), quoted(table.name)));
     // Unqualified: no table of the catalogue has their names.
     FullTextIndex::Writer twins(db_, table, twinName(index), twinName(names));
-    QStringList texts;
     for (const auto& [rowid, n] : now) {
         const auto it = copied.find(rowid);
         const bool fresh = it == copied.end();
@@ -293,22 +285,14 @@ bool FullTextSearch::queued(const TableDef& table) {
                     "ad_a, metin_a FROM %2 WHERE rowid = ?1")
                     .arg(quoted(staleName(index)), quoted(index)),
                 rowid);
-            if (slotOf(rowid) == 0)
+            if (FullTextIndex::slotOfRow(rowid) == 0)
                 run(QStringLiteral(
                         "INSERT INTO temp.%1 (rowid, ad, ad_a) SELECT rowid, ad, ad_a FROM %2 WHERE "
                         "rowid = ?1")
                         .arg(quoted(staleName(names)), quoted(names)),
                     FullTextIndex::recordOf(rowid));
         }
-        read.reset();
-        read.bindInt(1, FullTextIndex::recordOf(rowid));
-        if (read.step()) { // a record deleted since has no row
-            texts.clear();
-            for (int i = 0; i < fields.size(); ++i)
-                texts << read.column(i, true).toString();
-            twins.writeSlot(FullTextIndex::recordOf(rowid), slotOf(rowid), texts);
-        }
-        read.reset();
+        twins.writeFromRecord(rowid, false); // a record deleted since has no row
     }
     SqliteStatement& clear = statement(QStringLiteral("DELETE FROM temp.\"MetinKopyasi\" WHERE tablo = ?1"));
     clear.bindText(1, table.name);
@@ -371,7 +355,7 @@ void FullTextSearch::rank(const TableDef& table, bool queued, const QStringList&
         quint32 slots = 0;
         void add(qint64 rowid, double rank) {
             sum += rank;
-            slots |= 1u << (rowid % FullTextIndex::Slots);
+            slots |= 1u << FullTextIndex::slotOfRow(rowid);
         }
     };
     std::unordered_map<qint64, Score> score;

@@ -125,8 +125,7 @@ void History::ensure(sqlite3* db) {
     SqliteStatement::exec(db, "BEGIN IMMEDIATE");
     try {
         if (!tableExists(db, "Gecmis")) // another program may have added it meanwhile
-            for (const QString& s : createStatements())
-                SqliteStatement::exec(db, s.toUtf8().constData());
+            SqliteStatement::exec(db, createStatements());
         SqliteStatement::exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -113,8 +113,7 @@ void ResultCounts::ensure(sqlite3* db) {
     try {
         // Another program may have added them while this one waited for the write lock.
         if (!exists(db, tableName())) {
-            for (const QString& s : createStatements())
-                SqliteStatement::exec(db, s.toUtf8().constData());
+            SqliteStatement::exec(db, createStatements());
             recount(db);
         }
         SqliteStatement::exec(db, "COMMIT");

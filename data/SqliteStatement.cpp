@@ -212,6 +212,11 @@ void SqliteStatement::exec(sqlite3* db, const char* sql) {
     }
 }
 
+void SqliteStatement::exec(sqlite3* db, const QStringList& statements) {
+    for (const QString& s : statements)
+        exec(db, s.toUtf8().constData());
+}
+
 void SqliteStatement::inTransaction(sqlite3* db, const std::function<void()>& work) {
     if (!sqlite3_get_autocommit(db)) {
         work();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ public:
     QVariant column(int col, bool asText) const override; // NULL -> invalid QVariant; asText: a QString
 
     static void exec(sqlite3* db, const char* sql);
+    static void exec(sqlite3* db, const QStringList& statements); // one after the other
     // Runs work inside the caller's transaction when one is open, else in one of its own (BEGIN IMMEDIATE
     // … COMMIT, rolled back when work throws).
     static void inTransaction(sqlite3* db, const std::function<void()>& work);
